@@ -1,0 +1,51 @@
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QStyleFactory>
+#include <cstdio>
+#include <cstring>
+
+#include "core/core.h"
+#include "ui/main_window.h"
+
+namespace {
+
+void preparar_toolkit(QApplication& app) {
+    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    app.styleHints()->setColorScheme(Qt::ColorScheme::Dark);
+#endif
+    const QDir fuentes(core::resource_path(QStringLiteral("DATA/fonts")));
+    for (const QString& f : fuentes.entryList({QStringLiteral("*.ttf")}, QDir::Files)) {
+        QFontDatabase::addApplicationFont(fuentes.filePath(f));
+    }
+    QDir::addSearchPath(QStringLiteral("img"), core::resource_path(QStringLiteral("DATA")));
+    QFile hoja(core::resource_path(QStringLiteral("ui/theme.qss")));
+    if (hoja.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        app.setStyleSheet(QString::fromUtf8(hoja.readAll()));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    core::iniciar(argc > 0 ? argv[0] : nullptr);
+    if (argc > 1 && std::strcmp(argv[1], "--actualizar") == 0) {
+        if (argc < 3) {
+            std::fprintf(stderr, "--actualizar needs the folder of the installed program\n");
+            return 2;
+        }
+        return 0;
+    }
+#ifdef Q_OS_LINUX
+    if (qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+#endif
+    QApplication app(argc, argv);
+    preparar_toolkit(app);
+    MainWindow ventana;
+    ventana.show();
+    return app.exec();
+}

@@ -1,0 +1,113 @@
+#pragma once
+// The settings of the program, kept in config.ini under BASE_DIR, and three credentials
+// kept in the platform's credential store. Values are read from any thread (copies under
+// a lock); they are changed and saved on the interface thread only.
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <mutex>
+
+class Credenciales;
+class IniDocumento;
+
+// Every setting, named as the program uses it; the initialisers are the defaults.
+struct Ajustes {
+    // DEFAULTS
+    QString my_call = QStringLiteral("NOCALL");
+    int dmrid = 0;
+    QString message;
+    QString code = QStringLiteral("1234");
+    QString master = QStringLiteral("master.dravik.net");
+    bool alway_on_top = false;
+    bool beep = false;
+    bool agc = true;
+    QString in_index;
+    QString out_index;
+    QString user_eqsl;
+    QString pass_eqsl;  // credential store
+    QString qth_eqsl;
+    QString user_qrz;
+    QString pass_qrz;    // credential store
+    QString apikey_qrz;  // credential store
+    QString language = QStringLiteral("Spanish");
+    QString logbook;
+    QString location = QStringLiteral("Argentina");
+    // RXCTRL
+    QString rxctrl = QStringLiteral("Manual");
+    int vox_threshold = 200;
+    int vox_delay = 50;
+    int vox_return = 5;
+    QString rx_port;
+    // TXCTRL
+    QString txctrl = QStringLiteral("Manual");
+    bool key_ptt = false;
+    QString tx_port;
+    int tot = 180;
+    // AUTO
+    bool auto_ = false;  // key chkbox_auto
+    QString auto_room;
+    // APRS
+    bool aprs = false;
+    QString aprs_host = QStringLiteral("soam.aprs2.net");
+    QString aprs_port = QStringLiteral("14580");
+    QString aprs_lat = QStringLiteral("0.0");
+    QString aprs_lon = QStringLiteral("0.0");
+    QString aprs_ssid = QStringLiteral("11");
+    int aprs_interval = 300;
+
+    // Further values, not in the settings table.
+    QString wine = QStringLiteral("0");
+    QStringList alarmas;
+    QStringList scan_rooms;
+    QString ventana;
+    QMap<QString, QList<int>> columnas;
+
+    // tot, never more than 300 seconds.
+    int tot_segundos() const { return tot > 300 ? 300 : tot; }
+};
+
+class Config {
+public:
+    // `archivo` defaults to config.ini in BASE_DIR; `almacen` to the platform's store.
+    explicit Config(QString archivo = {}, std::unique_ptr<Credenciales> almacen = nullptr);
+    ~Config();
+    Config(const Config&) = delete;
+    Config& operator=(const Config&) = delete;
+
+    // A copy of every value, taken whole.
+    Ajustes valores() const;
+    template <class T>
+    T get(T Ajustes::*campo) const {
+        std::lock_guard lock(mutex_);
+        return valores_.*campo;
+    }
+    // Changes a value in memory; a save writes it.
+    template <class T>
+    void set(T Ajustes::*campo, T valor) {
+        std::lock_guard lock(mutex_);
+        valores_.*campo = std::move(valor);
+    }
+    void set_valores(const Ajustes& nuevos);
+
+    int tot_segundos() const { return get(&Ajustes::tot) > 300 ? 300 : get(&Ajustes::tot); }
+
+    void cargar();
+    void guardar();
+    void guardar_alarmas(const QStringList& lista);
+    void guardar_scan(const QStringList& lista);
+    void guardar_ui(const QMap<QString, QList<int>>& columnas, const QString& ventana);
+
+    // False when no credential store answered: the credentials live only in memory for
+    // this run, and the interface says so once.
+    bool almacen_disponible() const;
+    QString archivo() const { return archivo_; }
+
+private:
+    QString archivo_;
+    std::unique_ptr<Credenciales> almacen_;
+    std::unique_ptr<IniDocumento> documento_;
+    mutable std::mutex mutex_;
+    Ajustes valores_;
+};

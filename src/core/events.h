@@ -1,0 +1,60 @@
+#pragma once
+// Every event the core raises, one struct each, and the callback that carries them.
+// The window dispatches with std::visit, so an event without a handler does not compile.
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "core/registros.h"
+
+namespace ev {
+
+// Channel states carried by `estado`.
+inline constexpr int IDLE = 0;
+inline constexpr int RX = 1;
+inline constexpr int TX = 2;
+
+struct conexion { bool conectado; };
+struct reconectando {};
+struct estado { int estado; QString callsign; QString room; };
+struct rx_call { QString callsign; };
+struct fin_qso { QString callsign; QString room; double inicio; };  // inicio: epoch seconds
+struct tx_inicio {};
+struct baneado { int razon; };
+struct error { QString mensaje; };
+struct audio_no_encontrado { QString dispositivo; };
+struct aprs_msg { QString origen; QString destino; QString mensaje; };
+struct aprs_ack { QString origen; };
+struct online { std::optional<std::vector<Whois>> lista; };
+struct activos { std::vector<Activo> lista; };
+struct clusters { std::vector<Spot> lista; };
+struct salas { std::vector<Sala> lista; };
+struct servidores { std::vector<Master> lista; };
+struct estacion {
+    QString callsign;
+    QString foto;
+    QString bandera;
+    std::optional<RegistroDmr> datos;
+};
+struct usuarios_actualizados { bool ok; };
+struct dmr_ids { QStringList ids; };
+struct version { std::optional<Manifiesto> manifiesto; };
+struct descarga { int porcentaje; };
+struct descarga_lista { bool ok; };
+struct publicacion { std::optional<int> status; };
+struct qso_concurso { Contacto registro; };
+
+}  // namespace ev
+
+using Evento = std::variant<ev::conexion, ev::reconectando, ev::estado, ev::rx_call, ev::fin_qso,
+                            ev::tx_inicio, ev::baneado, ev::error, ev::audio_no_encontrado,
+                            ev::aprs_msg, ev::aprs_ack, ev::online, ev::activos, ev::clusters,
+                            ev::salas, ev::servidores, ev::estacion, ev::usuarios_actualizados,
+                            ev::dmr_ids, ev::version, ev::descarga, ev::descarga_lista,
+                            ev::publicacion, ev::qso_concurso>;
+
+// Called from any thread; must not block.
+using Emit = std::function<void(Evento)>;
