@@ -1,0 +1,21 @@
+#pragma once
+// Where the three credentials live: the platform's credential store, or memory only.
+#include <QString>
+#include <memory>
+#include <optional>
+
+class Credenciales {
+public:
+    virtual ~Credenciales() = default;
+    // The stored value; nothing when there is no entry or no store answered.
+    virtual std::optional<QString> leer(const QString& clave) = 0;
+    // True once the store confirmed the write.
+    virtual bool escribir(const QString& clave, const QString& valor) = 0;
+    // False when no store answered (no session bus, no keyring).
+    virtual bool disponible() const = 0;
+};
+
+// The platform's store (Secret Service, Keychain, Credential Manager) through QtKeychain.
+std::unique_ptr<Credenciales> credenciales_del_sistema();
+// Memory only, for this run: nothing is written anywhere.
+std::unique_ptr<Credenciales> credenciales_en_memoria();
