@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/cierre_por_senal.h"
 #include "core/core.h"
 #include "ui/main_window.h"
 
@@ -47,5 +48,6 @@ int main(int argc, char* argv[]) {
     preparar_toolkit(app);
     MainWindow ventana;
     ventana.show();
+    CierrePorSenal cierre([&ventana] { ventana.close(); });
     return app.exec();
 }
