@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -91,13 +92,20 @@ public:
     }
     void set_valores(const Ajustes& nuevos);
 
-    int tot_segundos() const { return get(&Ajustes::tot) > 300 ? 300 : get(&Ajustes::tot); }
+    int tot_segundos() const {
+        std::lock_guard lock(mutex_);
+        return valores_.tot_segundos();
+    }
 
+    // Reading and saving run on the interface thread (the credential store answers through
+    // its event loop). The savers return false when the file could not be replaced; the
+    // previous file is then left whole.
     void cargar();
-    void guardar();
-    void guardar_alarmas(const QStringList& lista);
-    void guardar_scan(const QStringList& lista);
-    void guardar_ui(const QMap<QString, QList<int>>& columnas, const QString& ventana);
+    bool guardar();
+    bool guardar_alarmas(const QStringList& lista);
+    bool guardar_scan(const QStringList& lista);
+    // Merges the widths of the given tables into `columnas`.
+    bool guardar_ui(const QMap<QString, QList<int>>& columnas, const QString& ventana);
 
     // False when no credential store answered: the credentials live only in memory for
     // this run, and the interface says so once.
@@ -105,9 +113,15 @@ public:
     QString archivo() const { return archivo_; }
 
 private:
+    // Makes the known sections exist, applies `cambios` to the document and writes it.
+    bool escribir(const std::function<void(IniDocumento&)>& cambios);
+
     QString archivo_;
     std::unique_ptr<Credenciales> almacen_;
+    // The document and what the store is known to hold; used on the interface thread.
+    std::mutex documento_mutex_;
     std::unique_ptr<IniDocumento> documento_;
+    QMap<QString, QString> en_almacen_;
     mutable std::mutex mutex_;
     Ajustes valores_;
 };
