@@ -53,14 +53,15 @@ public:
     void leer(std::span<std::int16_t> destino);
     std::vector<std::int16_t> leer(int frames);
 
+    // Writes `frames` frames in the stream's own sample format (WAV playback).
+    void escribir_crudo(const void* datos, unsigned long frames);
+
     // Stops and closes; errors of the audio layer are ignored. Safe to call twice.
     void cerrar();
 
 private:
     friend class Instancia;
-    friend void play_wave(const QString& path);
     Stream(void* pa, int canales, unsigned long formato);
-    void escribir_crudo(const void* datos, unsigned long frames);
 
     void* pa_ = nullptr;  // PaStream*
     int canales_ = 1;

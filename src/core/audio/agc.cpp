@@ -1,0 +1,45 @@
+#include "core/audio/agc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/audio/audio.h"
+
+const double AGC::ATAQUE = 1.0 - std::exp(-0.5);
+const double AGC::CAIDA = 1.0 - std::exp(-1.0 / 75.0);
+
+void AGC::estacion(const QString& callsign) {
+    if (envolvente_) memoria_.insert(callsign_, *envolvente_);
+    callsign_ = callsign;
+    const auto guardada = memoria_.constFind(callsign);
+    envolvente_ = guardada == memoria_.cend() ? std::nullopt : std::optional<double>(*guardada);
+}
+
+std::optional<double> AGC::memoria(const QString& callsign) const {
+    const auto guardada = memoria_.constFind(callsign);
+    return guardada == memoria_.cend() ? std::nullopt : std::optional<double>(*guardada);
+}
+
+void AGC::procesar(std::span<std::int16_t> pcm) {
+    const int valor_rms = audio::rms(pcm);
+    const double nivel = valor_rms == 0 ? -std::numeric_limits<double>::infinity()
+                                        : 20.0 * std::log10(valor_rms / 32768.0);
+    if (nivel > PUERTA) {
+        if (!envolvente_) {
+            envolvente_ = nivel;
+        } else {
+            const double paso = nivel > *envolvente_ ? ATAQUE : CAIDA;
+            *envolvente_ += (nivel - *envolvente_) * paso;
+        }
+    }
+    if (!envolvente_) return;
+
+    const double ganancia = std::clamp(OBJETIVO - *envolvente_, MINIMA, MAXIMA);
+    double factor = std::pow(10.0, ganancia / 20.0);
+    const int valor_pico = audio::pico(pcm);
+    if (valor_pico * factor > LIMITE) factor = static_cast<double>(LIMITE) / valor_pico;
+    for (std::int16_t& s : pcm) {
+        s = static_cast<std::int16_t>(std::floor(std::clamp(s * factor, -32768.0, 32767.0)));
+    }
+}
