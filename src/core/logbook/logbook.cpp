@@ -1,0 +1,256 @@
+#include "core/logbook/logbook.h"
+
+#include <QDir>
+#include <QSet>
+#include <mutex>
+
+#include "core/core.h"
+
+namespace logbook {
+
+const char* const ESQUEMA = R"sql(
+CREATE TABLE IF NOT EXISTS log (
+    id INTEGER NOT NULL UNIQUE,
+    callsign TEXT,
+    name TEXT,
+    date TEXT,
+    time TEXT,
+    band TEXT,
+    comment TEXT,
+    frecuency TEXT,
+    mode TEXT,
+    PRIMARY KEY(id AUTOINCREMENT)
+);
+CREATE INDEX IF NOT EXISTS idx_callsign ON log (callsign);
+CREATE INDEX IF NOT EXISTS idx_date ON log (date);
+CREATE TABLE IF NOT EXISTS favoritos (
+    id INTEGER NOT NULL UNIQUE,
+    room TEXT,
+    servidor TEXT,
+    PRIMARY KEY(id AUTOINCREMENT)
+);
+CREATE INDEX IF NOT EXISTS idx_room ON favoritos (room);
+CREATE INDEX IF NOT EXISTS idx_servidor ON favoritos (servidor);
+)sql";
+
+namespace {
+
+using bd::Apertura;
+using bd::Conexion;
+using bd::Sentencia;
+using bd::Transaccion;
+
+std::mutex g_libro_lock;
+std::optional<QString> g_libro;  // empty: the default file
+
+void migrar(Conexion& con) {
+    if (!con.columnas("log").contains(QStringLiteral("mode"))) {
+        con.ejecutar("ALTER TABLE log ADD COLUMN mode TEXT");
+    }
+}
+
+QStringList favoritos_en(Conexion& con, const QString& servidor) {
+    Sentencia s(con, "SELECT room FROM favoritos WHERE servidor = ?1 ORDER BY room");
+    s.bind(1, servidor);
+    QStringList rooms;
+    while (s.paso()) rooms << s.texto(0);
+    return rooms;
+}
+
+// Binds the eight fields in column order from parameter 1 on.
+void bind_contacto(Sentencia& s, const Contacto& c) {
+    s.bind(1, c.callsign).bind(2, c.name).bind(3, c.date).bind(4, c.time);
+    s.bind(5, c.band).bind(6, c.comment).bind(7, c.frecuency).bind(8, c.mode);
+}
+
+// A write on the logbook in use, in one transaction.
+template <class F>
+Resultado<void> escribir(F&& f) {
+    return bd::capturar([&] {
+        Conexion con(libro(), Apertura::existente);
+        Transaccion t(con);
+        f(con);
+        t.confirmar();
+    });
+}
+
+}  // namespace
+
+QString DATABASE() {
+    return QDir(core::BASE_DIR()).filePath(QStringLiteral("DATABASE/logbook.db3"));
+}
+
+Resultado<void> crear(const QString& ruta) {
+    const QString archivo = ruta.isEmpty() ? DATABASE() : ruta;
+    return bd::capturar([&] {
+        Conexion con(archivo, Apertura::crear);
+        Transaccion t(con);
+        con.ejecutar(ESQUEMA);
+        migrar(con);
+        t.confirmar();
+    });
+}
+
+QString libro() {
+    std::lock_guard lock(g_libro_lock);
+    return g_libro ? *g_libro : DATABASE();
+}
+
+Resultado<void> usar_libro(const QString& ruta) {
+    {
+        std::lock_guard lock(g_libro_lock);
+        g_libro = ruta;
+    }
+    return bd::capturar([&] {
+        Conexion con(ruta, Apertura::existente);
+        Transaccion t(con);
+        migrar(con);
+        t.confirmar();
+    });
+}
+
+bool es_libro(const QString& ruta) {
+    static const QStringList necesarias = {QStringLiteral("id"),      QStringLiteral("callsign"),
+                                           QStringLiteral("name"),    QStringLiteral("date"),
+                                           QStringLiteral("time"),    QStringLiteral("band"),
+                                           QStringLiteral("comment"), QStringLiteral("frecuency")};
+    const auto columnas = bd::capturar([&] {
+        Conexion con(ruta, Apertura::solo_lectura);
+        return con.columnas("log");
+    });
+    if (!columnas) return false;
+    for (const QString& c : necesarias) {
+        if (!columnas->contains(c)) return false;
+    }
+    return true;
+}
+
+Resultado<QStringList> favoritos(const QString& servidor) {
+    return bd::capturar([&] {
+        Conexion con(DATABASE(), Apertura::existente);
+        return favoritos_en(con, servidor);
+    });
+}
+
+Resultado<void> agregar_favorito(const QString& room, const QString& servidor) {
+    return bd::capturar([&] {
+        const QString sala = room.trimmed();
+        Conexion con(DATABASE(), Apertura::existente);
+        Transaccion t(con);
+        if (!favoritos_en(con, servidor).contains(sala)) {
+            Sentencia s(con, "INSERT INTO favoritos (room, servidor) VALUES (?1, ?2)");
+            s.bind(1, sala).bind(2, servidor.trimmed()).ejecutar();
+        }
+        t.confirmar();
+    });
+}
+
+Resultado<void> eliminar_favorito(const QString& room, const QString& servidor) {
+    return bd::capturar([&] {
+        Conexion con(DATABASE(), Apertura::existente);
+        Sentencia s(con, "DELETE FROM favoritos WHERE room = ?1 AND servidor = ?2");
+        s.bind(1, room).bind(2, servidor).ejecutar();
+    });
+}
+
+Resultado<QList<FilaRegistros>> registros() {
+    return bd::capturar([&] {
+        Conexion con(libro(), Apertura::existente);
+        Sentencia s(con,
+                    "SELECT callsign, name, date, time, band, comment, id, mode "
+                    "FROM log ORDER BY id");
+        QList<FilaRegistros> filas;
+        while (s.paso()) {
+            filas.append({s.texto(0), s.texto(1), s.texto(2), s.texto(3), s.texto(4), s.texto(5),
+                          s.entero(6), s.texto(7)});
+        }
+        return filas;
+    });
+}
+
+Resultado<std::optional<FilaRegistro>> registro(qint64 id) {
+    return bd::capturar([&]() -> std::optional<FilaRegistro> {
+        Conexion con(libro(), Apertura::existente);
+        Sentencia s(con,
+                    "SELECT callsign, name, date, time, band, frecuency, comment, mode "
+                    "FROM log WHERE id = ?1");
+        s.bind(1, id);
+        if (!s.paso()) return std::nullopt;
+        return FilaRegistro{s.texto(0), s.texto(1), s.texto(2), s.texto(3),
+                            s.texto(4), s.texto(5), s.texto(6), s.texto(7)};
+    });
+}
+
+Resultado<std::optional<FilaUltimo>> ultimo() {
+    return bd::capturar([&]() -> std::optional<FilaUltimo> {
+        Conexion con(libro(), Apertura::existente);
+        Sentencia s(con, "SELECT band, frecuency, comment, mode FROM log ORDER BY id DESC LIMIT 1");
+        if (!s.paso()) return std::nullopt;
+        return FilaUltimo{s.texto(0), s.texto(1), s.texto(2), s.texto(3)};
+    });
+}
+
+Resultado<std::optional<FilaExiste>> existe(const QString& callsign) {
+    return bd::capturar([&]() -> std::optional<FilaExiste> {
+        Conexion con(libro(), Apertura::existente);
+        Sentencia s(con,
+                    "SELECT callsign, date, time, band FROM log WHERE callsign = ?1 "
+                    "ORDER BY id LIMIT 1");
+        s.bind(1, callsign);
+        if (!s.paso()) return std::nullopt;
+        return FilaExiste{s.texto(0), s.texto(1), s.texto(2), s.texto(3)};
+    });
+}
+
+Resultado<void> insertar(const Contacto& contacto) {
+    return escribir([&](Conexion& con) {
+        Sentencia s(con,
+                    "INSERT INTO log (callsign, name, date, time, band, comment, frecuency, mode) "
+                    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+        bind_contacto(s, contacto);
+        s.ejecutar();
+    });
+}
+
+Resultado<void> actualizar(qint64 id, const Contacto& contacto) {
+    return escribir([&](Conexion& con) {
+        Sentencia s(con,
+                    "UPDATE log SET callsign = ?1, name = ?2, date = ?3, time = ?4, band = ?5, "
+                    "comment = ?6, frecuency = ?7, mode = ?8 WHERE id = ?9");
+        bind_contacto(s, contacto);
+        s.bind(9, id).ejecutar();
+    });
+}
+
+Resultado<void> eliminar(qint64 id) {
+    return escribir([&](Conexion& con) {
+        Sentencia(con, "DELETE FROM log WHERE id = ?1").bind(1, id).ejecutar();
+    });
+}
+
+Resultado<void> eliminar_todos() {
+    // AUTOINCREMENT keeps the highest id in sqlite_sequence, so ids are never reused.
+    return escribir([&](Conexion& con) { Sentencia(con, "DELETE FROM log").ejecutar(); });
+}
+
+Resultado<QList<ContactoConId>> contactos(const std::optional<QList<qint64>>& ids) {
+    return bd::capturar([&] {
+        QSet<qint64> elegidos;
+        if (ids) elegidos = QSet<qint64>(ids->begin(), ids->end());
+        QList<ContactoConId> lista;
+        if (ids && elegidos.isEmpty()) return lista;
+        Conexion con(libro(), Apertura::existente);
+        Sentencia s(con,
+                    "SELECT id, callsign, name, date, time, band, comment, frecuency, mode "
+                    "FROM log ORDER BY id");
+        while (s.paso()) {
+            const qint64 id = s.entero(0);
+            if (ids && !elegidos.contains(id)) continue;
+            lista.append({id, Contacto{s.texto(1), s.texto(2), s.texto(3), s.texto(4), s.texto(5),
+                                       s.texto(6), s.texto(7), s.texto(8)}});
+        }
+        return lista;
+    });
+}
+
+}  // namespace logbook

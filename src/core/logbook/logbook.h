@@ -1,0 +1,77 @@
+#pragma once
+// The logbook store: contacts in the logbook in use, room bookmarks in the default file.
+// Every operation opens its own connection, so any thread may call any of them; errors
+// come back in the Resultado, never as an exception.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "core/logbook/bd.h"
+#include "core/registros.h"
+
+namespace logbook {
+
+using bd::Resultado;
+
+// The default file: DATABASE/logbook.db3 in BASE_DIR. Also holds bookmarks and contests.
+QString DATABASE();
+
+// Applied whole by `crear`; every statement is conditional, so existing rows stay.
+extern const char* const ESQUEMA;
+
+// Rows, each with the columns its reader asks for, in that order.
+struct FilaRegistros {
+    QString callsign, name, date, time, band, comment;
+    qint64 id = 0;
+    QString mode;
+    bool operator==(const FilaRegistros&) const = default;
+};
+struct FilaRegistro {
+    QString callsign, name, date, time, band, frecuency, comment, mode;
+    bool operator==(const FilaRegistro&) const = default;
+};
+struct FilaUltimo {
+    QString band, frecuency, comment, mode;
+    bool operator==(const FilaUltimo&) const = default;
+};
+struct FilaExiste {
+    QString callsign, date, time, band;
+    bool operator==(const FilaExiste&) const = default;
+};
+struct ContactoConId {
+    qint64 id = 0;
+    Contacto contacto;
+};
+
+// Opens `ruta` (the default file when empty), creating it but not its folder, applies
+// ESQUEMA and adds the `mode` column when it is missing.
+Resultado<void> crear(const QString& ruta = {});
+
+// The logbook in use; the default file until `usar_libro` changes it.
+QString libro();
+// Makes `ruta` the logbook in use, then adds the `mode` column when it is missing.
+Resultado<void> usar_libro(const QString& ruta);
+// True when `ruta` is an SQLite file whose `log` has the eight columns before `mode`.
+// Opened read-only; any failure gives false.
+bool es_libro(const QString& ruta);
+
+// Bookmarks, always in the default file.
+Resultado<QStringList> favoritos(const QString& servidor);
+Resultado<void> agregar_favorito(const QString& room, const QString& servidor);
+Resultado<void> eliminar_favorito(const QString& room, const QString& servidor);
+
+// Contacts, in the logbook in use.
+Resultado<QList<FilaRegistros>> registros();
+Resultado<std::optional<FilaRegistro>> registro(qint64 id);
+Resultado<std::optional<FilaUltimo>> ultimo();
+// The earliest contact whose callsign equals `callsign` exactly.
+Resultado<std::optional<FilaExiste>> existe(const QString& callsign);
+Resultado<void> insertar(const Contacto& contacto);
+Resultado<void> actualizar(qint64 id, const Contacto& contacto);
+Resultado<void> eliminar(qint64 id);
+Resultado<void> eliminar_todos();
+// Whole contacts in ascending id; only those whose id is in `ids` when given.
+Resultado<QList<ContactoConId>> contactos(const std::optional<QList<qint64>>& ids = std::nullopt);
+
+}  // namespace logbook
