@@ -3,6 +3,12 @@
 #include <QFile>
 #include <QSaveFile>
 
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace {
 
 // The line without its inline comment: a `;` that follows white space starts one.
@@ -11,6 +17,14 @@ QString sin_comentario(const QString& linea) {
         if (linea[i] == u';' && linea[i - 1].isSpace()) return linea.left(i);
     }
     return linea;
+}
+
+bool a_disco(int fd) {
+#ifdef Q_OS_WIN
+    return _commit(fd) == 0;
+#else
+    return ::fsync(fd) == 0;
+#endif
 }
 
 QString una_linea(QString texto) {
@@ -88,7 +102,9 @@ bool IniDocumento::escribir(const QString& ruta) const {
     QSaveFile f(ruta);
     if (!f.open(QIODevice::WriteOnly)) return false;
     const QByteArray datos = texto().toLocal8Bit();
-    if (f.write(datos) != datos.size()) {
+    // The save file neither reports a failed flush nor syncs, and would put a short file in
+    // place: the data reaches the disk here, before the rename.
+    if (f.write(datos) != datos.size() || !f.flush() || !a_disco(f.handle())) {
         f.cancelWriting();
         return false;
     }
