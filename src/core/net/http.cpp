@@ -1,0 +1,213 @@
+#include "core/net/http.h"
+
+#include <curl/curl.h>
+
+#include <QUrl>
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+#include "core/core.h"
+#include "core/entorno.h"
+
+namespace http {
+namespace {
+
+using Reloj = std::chrono::steady_clock;
+
+constexpr size_t BLOQUE = 64 * 1024;
+
+struct BorrarEasy {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct BorrarLista {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+using Easy = std::unique_ptr<CURL, BorrarEasy>;
+using Lista = std::unique_ptr<curl_slist, BorrarLista>;
+
+enum class Motivo { ninguno, sin_datos, cancelado, demasiado_grande };
+
+// What one transfer's callbacks share.
+struct Transferencia {
+    CURL* easy = nullptr;
+    std::chrono::milliseconds timeout{};
+    Reloj::time_point ultimo_dato = Reloj::now();
+    curl_off_t visto_bajada = 0;
+    curl_off_t visto_subida = 0;
+    Motivo motivo = Motivo::ninguno;
+    QByteArray cuerpo;
+    const Flujo* flujo = nullptr;
+
+    bool status_2xx() const {
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        return status >= 200 && status < 300;
+    }
+};
+
+size_t al_recibir(char* datos, size_t, size_t n, void* ctx) {
+    auto& t = *static_cast<Transferencia*>(ctx);
+    t.ultimo_dato = Reloj::now();
+    if (t.flujo && t.flujo->bloque && t.status_2xx()) {
+        for (size_t hecho = 0; hecho < n; hecho += BLOQUE) {
+            const size_t largo = std::min(BLOQUE, n - hecho);
+            if (!t.flujo->bloque(std::span<const char>(datos + hecho, largo))) {
+                t.motivo = Motivo::cancelado;
+                return CURL_WRITEFUNC_ERROR;
+            }
+        }
+        return n;
+    }
+    if (t.cuerpo.size() + qint64(n) > LIMITE_CUERPO) {
+        t.motivo = Motivo::demasiado_grande;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    t.cuerpo.append(datos, qsizetype(n));
+    return n;
+}
+
+size_t al_recibir_cabecera(char* datos, size_t, size_t n, void* ctx) {
+    auto& t = *static_cast<Transferencia*>(ctx);
+    t.ultimo_dato = Reloj::now();
+    // A new status line starts a new answer (after a redirect): what came before is not
+    // the body of the last one.
+    if (n >= 5 && std::equal(datos, datos + 5, "HTTP/")) t.cuerpo.clear();
+    return n;
+}
+
+int al_progresar(void* ctx, curl_off_t total, curl_off_t recibido, curl_off_t, curl_off_t subido) {
+    auto& t = *static_cast<Transferencia*>(ctx);
+    const auto ahora = Reloj::now();
+    if (recibido != t.visto_bajada || subido != t.visto_subida) {
+        t.visto_bajada = recibido;
+        t.visto_subida = subido;
+        t.ultimo_dato = ahora;
+        if (t.flujo && t.flujo->progreso && t.status_2xx()) t.flujo->progreso(recibido, total);
+    }
+    if (t.flujo && t.flujo->cancelado && t.flujo->cancelado()) {
+        t.motivo = Motivo::cancelado;
+        return 1;
+    }
+    if (ahora - t.ultimo_dato > t.timeout) {
+        t.motivo = Motivo::sin_datos;
+        return 1;
+    }
+    return 0;
+}
+
+QString texto_error(CURLcode codigo, const Transferencia& t, const char* detalle) {
+    const double segundos = double(t.timeout.count()) / 1000.0;
+    switch (t.motivo) {
+        case Motivo::sin_datos:
+            return QStringLiteral("No data received for %1 s").arg(segundos);
+        case Motivo::cancelado:
+            return QStringLiteral("Transfer cancelled");
+        case Motivo::demasiado_grande:
+            return QStringLiteral("Answer larger than %1 bytes").arg(LIMITE_CUERPO);
+        case Motivo::ninguno:
+            break;
+    }
+    if (detalle && *detalle) return QString::fromUtf8(detalle);
+    return QString::fromUtf8(curl_easy_strerror(codigo));
+}
+
+QByteArray codificar(const Campos& campos) {
+    QByteArray salida;
+    for (const auto& [clave, valor] : campos) {
+        if (!salida.isEmpty()) salida += '&';
+        salida += QUrl::toPercentEncoding(clave) + '=' + QUrl::toPercentEncoding(valor);
+    }
+    return salida;
+}
+
+Respuesta ejecutar(const QString& url, std::chrono::milliseconds timeout, const Flujo* flujo,
+                   const QByteArray* formulario) {
+    iniciar();
+    Respuesta r;
+    Easy easy(curl_easy_init());
+    if (!easy) {
+        r.error = QStringLiteral("Could not start a transfer");
+        return r;
+    }
+    CURL* c = easy.get();
+    Transferencia t;
+    t.easy = c;
+    t.timeout = std::max(timeout, std::chrono::milliseconds(1));
+    t.flujo = flujo;
+    char detalle[CURL_ERROR_SIZE] = {};
+
+    const QByteArray direccion = url.toUtf8();
+    const QByteArray agente = QByteArray("Dravik/") + core::APP_VERSION;
+    const QByteArray ca = entorno::valor("CA_BUNDLE").toLocal8Bit();
+    curl_easy_setopt(c, CURLOPT_URL, direccion.constData());
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detalle);
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!ca.isEmpty()) {
+        // The test bundle replaces the system's trust store rather than adding to it.
+        curl_easy_setopt(c, CURLOPT_CAINFO, ca.constData());
+        curl_easy_setopt(c, CURLOPT_CAPATH, static_cast<char*>(nullptr));
+    }
+    curl_easy_setopt(c, CURLOPT_USERAGENT, agente.constData());
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(t.timeout.count()));
+    curl_easy_setopt(c, CURLOPT_BUFFERSIZE, long(BLOQUE));
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, al_recibir);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, al_recibir_cabecera);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, al_progresar);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+
+    Lista cabeceras;
+    if (formulario) {
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(formulario->size()));
+        curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS, formulario->constData());
+        // Servers that ignore "Expect: 100-continue" would cost a second per post.
+        cabeceras.reset(curl_slist_append(nullptr, "Expect:"));
+        curl_easy_setopt(c, CURLOPT_HTTPHEADER, cabeceras.get());
+    }
+
+    t.ultimo_dato = Reloj::now();
+    const CURLcode codigo = curl_easy_perform(c);
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    r.status = int(status);
+    r.cuerpo = std::move(t.cuerpo);
+    if (codigo != CURLE_OK) r.error = texto_error(codigo, t, detalle);
+    return r;
+}
+
+QString con_consulta(const QString& url, const Campos& query) {
+    if (query.isEmpty()) return url;
+    return url + (url.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) +
+           QString::fromLatin1(codificar(query));
+}
+
+}  // namespace
+
+void iniciar() {
+    static std::once_flag una_vez;
+    std::call_once(una_vez, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+Respuesta get(const QString& url, const Campos& query, std::chrono::milliseconds timeout) {
+    return ejecutar(con_consulta(url, query), timeout, nullptr, nullptr);
+}
+
+Respuesta post_form(const QString& url, const Campos& campos, std::chrono::milliseconds timeout) {
+    const QByteArray cuerpo = codificar(campos);
+    return ejecutar(url, timeout, nullptr, &cuerpo);
+}
+
+Respuesta descargar(const QString& url, const Flujo& flujo, std::chrono::milliseconds timeout) {
+    return ejecutar(url, timeout, &flujo, nullptr);
+}
+
+}  // namespace http
