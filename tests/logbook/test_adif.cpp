@@ -62,10 +62,17 @@ QList<Campos> leer_adif(const QString& texto) {
 Campos campos(const QString& station, const QString& call, const QString& fecha,
               const QString& hora, const QString& band, const QString& freq, const QString& mode,
               const QString& comentario, const char* nombre_comentario = "comment") {
-    return {{"station_callsign", station}, {"call", call}, {"qso_date", fecha},
-            {"time_on", hora},             {"band", band}, {"freq", freq},
-            {"mode", mode},                {"rst_rcvd", "59"}, {"rst_sent", "59"},
-            {"tx_pwr", "5"},               {nombre_comentario, comentario}};
+    return {{"station_callsign", station},
+            {"call", call},
+            {"qso_date", fecha},
+            {"time_on", hora},
+            {"band", band},
+            {"freq", freq},
+            {"mode", mode},
+            {"rst_rcvd", "59"},
+            {"rst_sent", "59"},
+            {"tx_pwr", "5"},
+            {nombre_comentario, comentario}};
 }
 
 }  // namespace
@@ -83,10 +90,10 @@ TEST_F(Adif, ARecordIsWrittenFieldByFieldWithItsLength) {
 }
 
 TEST_F(Adif, ValuesAreTrimmedConvertedAndCountedInCharacters) {
-    Contacto c{QStringLiteral(" LU1ABC "), QStringLiteral("Juan"),
+    Contacto c{QStringLiteral(" LU1ABC "),     QStringLiteral("Juan"),
                QStringLiteral(" 05/03/2024 "), QStringLiteral(" 14:20 "),
-               QStringLiteral(" 2m "), QStringLiteral("  Año nuevo, señal ñandú 73  "),
-               QStringLiteral("144.000 "), QString()};
+               QStringLiteral(" 2m "),         QStringLiteral("  Año nuevo, señal ñandú 73  "),
+               QStringLiteral("144.000 "),     QString()};
     ASSERT_TRUE(insertar(c).ok());
     c.callsign = QStringLiteral("CX2DEF");
     c.comment = QStringLiteral("QSO 📻 con Zoë");
@@ -138,7 +145,8 @@ TEST_F(Adif, FormsAndTheChosenContacts) {
 
         const auto eqsl = leer_adif(*adif(QStringLiteral("EA1XYZ"), FormaAdif::eqsl, caso.ids));
         EXPECT_EQ(llamadas(eqsl), caso.esperadas);
-        for (const Campos& r : eqsl) EXPECT_EQ(r.last(), (QPair<QString, QString>("qslmsg", "hola")));
+        for (const Campos& r : eqsl)
+            EXPECT_EQ(r.last(), (QPair<QString, QString>("qslmsg", "hola")));
 
         const QStringList qrz = *adif_qrz(QStringLiteral("EA1XYZ"), caso.ids);
         QStringList una_por_texto;

@@ -34,6 +34,10 @@ void registro_adif(QString& r, const QString& station, const Contacto& c,
     r += QLatin1StringView("<eor>");
 }
 
+QLatin1StringView nombre_comentario(FormaAdif forma) {
+    return QLatin1StringView(forma == FormaAdif::eqsl ? "qslmsg" : "comment");
+}
+
 }  // namespace
 
 void campo_adif(QString& destino, QLatin1StringView nombre, const QString& valor) {
@@ -49,7 +53,7 @@ bd::Resultado<QString> adif(const QString& station_callsign, FormaAdif forma,
                             const std::optional<QList<qint64>>& ids) {
     auto lista = contactos(ids);
     if (!lista) return lista.error();
-    const QLatin1StringView comentario(forma == FormaAdif::eqsl ? "qslmsg" : "comment");
+    const QLatin1StringView comentario = nombre_comentario(forma);
     QString texto;
     texto.reserve(lista->size() * 220);
     for (const ContactoConId& c : *lista) {
@@ -59,18 +63,23 @@ bd::Resultado<QString> adif(const QString& station_callsign, FormaAdif forma,
     return texto;
 }
 
-bd::Resultado<QStringList> adif_qrz(const QString& station_callsign,
-                                    const std::optional<QList<qint64>>& ids) {
+bd::Resultado<QStringList> registros_adif(const QString& station_callsign, FormaAdif forma,
+                                          const std::optional<QList<qint64>>& ids) {
     auto lista = contactos(ids);
     if (!lista) return lista.error();
     QStringList registros;
     registros.reserve(lista->size());
     for (const ContactoConId& c : *lista) {
         QString r;
-        registro_adif(r, station_callsign, c.contacto, QLatin1StringView("comment"));
+        registro_adif(r, station_callsign, c.contacto, nombre_comentario(forma));
         registros << r;
     }
     return registros;
+}
+
+bd::Resultado<QStringList> adif_qrz(const QString& station_callsign,
+                                    const std::optional<QList<qint64>>& ids) {
+    return registros_adif(station_callsign, FormaAdif::adif, ids);
 }
 
 }  // namespace logbook

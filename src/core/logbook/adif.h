@@ -21,6 +21,9 @@ bd::Resultado<QString> adif(const QString& station_callsign, FormaAdif forma = F
 // The QRZ form: one record per text, without line ends.
 bd::Resultado<QStringList> adif_qrz(const QString& station_callsign,
                                     const std::optional<QList<qint64>>& ids = std::nullopt);
+// One text per record in the given form, each ending in <eor> without a line end.
+bd::Resultado<QStringList> registros_adif(const QString& station_callsign, FormaAdif forma,
+                                          const std::optional<QList<qint64>>& ids);
 
 // Appends one field, <nombre:length>valor.
 void campo_adif(QString& destino, QLatin1StringView nombre, const QString& valor);
