@@ -9,6 +9,7 @@
 
 #include "core/config.h"
 #include "core/credenciales.h"
+#include "core/imprimir_qt.h"
 #include "core/ini.h"
 
 namespace {

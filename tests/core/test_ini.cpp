@@ -8,6 +8,7 @@
 #include <csignal>
 #include <optional>
 
+#include "core/imprimir_qt.h"
 #include "core/ini.h"
 
 namespace {

@@ -1,0 +1,231 @@
+// The platform's credential store, for real: a private session bus with its own
+// gnome-keyring, and a bus address where nothing answers. The store code runs in a child
+// run of this program (a disabled test that the parent starts), because the session bus
+// connection is shared by the whole process and ends it when that bus goes away.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <chrono>
+#include <memory>
+
+#include "core/config.h"
+#include "core/credenciales.h"
+#include "core/imprimir_qt.h"
+
+namespace {
+
+constexpr int ESPERA_MS = 60'000;
+
+QString leer_archivo(const QString& ruta) {
+    QFile f(ruta);
+    return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
+}
+
+void escribir_archivo(const QString& ruta, const QString& texto) {
+    QFile f(ruta);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(texto.toLocal8Bit());
+}
+
+// A program started by the test and stopped when the test ends, whatever happens.
+struct Proceso {
+    QProcess p;
+    ~Proceso() {
+        if (p.state() == QProcess::NotRunning) return;
+        p.terminate();
+        if (!p.waitForFinished(10'000)) {
+            p.kill();
+            p.waitForFinished(10'000);
+        }
+    }
+};
+
+// A session bus of our own: no service is started on demand, so nothing escapes the test.
+QString iniciar_bus(Proceso& bus, const QTemporaryDir& dir, const QProcessEnvironment& env) {
+    const QString conf = dir.filePath("bus.conf");
+    QFile f(conf);
+    if (!f.open(QIODevice::WriteOnly)) return {};
+    f.write(QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen>"
+                           "<auth>EXTERNAL</auth><policy context=\"default\">"
+                           "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                           "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
+                .arg(dir.path())
+                .toUtf8());
+    f.close();
+    bus.p.setProcessEnvironment(env);
+    bus.p.start(QStringLiteral("dbus-daemon"),
+                {"--config-file=" + conf, "--nofork", "--print-address=1"});
+    QByteArray salida;
+    while (!salida.contains('\n') && bus.p.waitForReadyRead(ESPERA_MS)) {
+        salida += bus.p.readAllStandardOutput();
+    }
+    return QString::fromUtf8(salida).trimmed();
+}
+
+bool nombre_en_el_bus(const QProcessEnvironment& env, const QString& nombre) {
+    QProcess q;
+    q.setProcessEnvironment(env);
+    q.start(QStringLiteral("dbus-send"),
+            {"--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+             "org.freedesktop.DBus.NameHasOwner", "string:" + nombre});
+    return q.waitForFinished(ESPERA_MS) && q.readAllStandardOutput().contains("boolean true");
+}
+
+// Runs one disabled test of this program in a child with the given environment.
+void ejecutar_hijo(const char* prueba, const QProcessEnvironment& env) {
+    QProcess hijo;
+    hijo.setProcessEnvironment(env);
+    hijo.setProcessChannelMode(QProcess::MergedChannels);
+    hijo.start(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(),
+               {QStringLiteral("--gtest_also_run_disabled_tests"),
+                QStringLiteral("--gtest_filter=") + QString::fromLatin1(prueba)});
+    ASSERT_TRUE(hijo.waitForFinished(4 * ESPERA_MS)) << "the child did not end";
+    const QString salida = QString::fromLocal8Bit(hijo.readAll());
+    EXPECT_EQ(hijo.exitStatus(), QProcess::NormalExit) << salida.toStdString();
+    EXPECT_EQ(hijo.exitCode(), 0) << salida.toStdString();
+    EXPECT_TRUE(salida.contains("[  PASSED  ] 1 test")) << salida.toStdString();
+}
+
+// The environment of a child: its own home, so nothing it does reaches the user's.
+QProcessEnvironment entorno_aislado(const QTemporaryDir& dir) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QDir(dir.path()).mkpath("home/datos");
+    QDir(dir.path()).mkpath("run");
+    QFile::setPermissions(dir.filePath("run"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert("HOME", dir.filePath("home"));
+    env.insert("XDG_DATA_HOME", dir.filePath("home/datos"));
+    env.insert("XDG_RUNTIME_DIR", dir.filePath("run"));
+    env.remove("DISPLAY");
+    env.insert("DRAVIK_PRUEBA_HIJO", "1");
+    return env;
+}
+
+// The children need an application of their own, as the program has.
+std::unique_ptr<QCoreApplication> aplicacion() {
+    static int argc = 1;
+    static char nombre[] = "test_core";
+    static char* argv[] = {nombre, nullptr};
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
+}  // namespace
+
+TEST(CredencialesDelSistema, RoundTripThroughARealKeyring) {
+    for (const char* programa : {"dbus-daemon", "dbus-send", "gnome-keyring-daemon"}) {
+        if (QStandardPaths::findExecutable(programa).isEmpty()) {
+            GTEST_SKIP() << programa << " is not installed";
+        }
+    }
+    QTemporaryDir dir;
+    QProcessEnvironment env = entorno_aislado(dir);
+    Proceso bus;
+    const QString direccion = iniciar_bus(bus, dir, env);
+    ASSERT_FALSE(direccion.isEmpty()) << bus.p.readAllStandardError().toStdString();
+    env.insert("DBUS_SESSION_BUS_ADDRESS", direccion);
+
+    // The login keyring is made and unlocked with a throwaway password read from stdin.
+    Proceso llavero;
+    llavero.p.setProcessEnvironment(env);
+    llavero.p.start(QStringLiteral("gnome-keyring-daemon"),
+                    {"--foreground", "--unlock", "--components=secrets"});
+    ASSERT_TRUE(llavero.p.waitForStarted(ESPERA_MS));
+    llavero.p.write("prueba");
+    llavero.p.waitForBytesWritten(ESPERA_MS);
+    llavero.p.closeWriteChannel();
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(ESPERA_MS);
+    bool listo = false;
+    while (!(listo = nombre_en_el_bus(env, "org.freedesktop.secrets")) &&
+           llavero.p.state() == QProcess::Running && std::chrono::steady_clock::now() < limite) {
+        QThread::msleep(100);
+    }
+    ASSERT_TRUE(listo) << llavero.p.readAllStandardError().toStdString();
+
+    ejecutar_hijo("CredencialesHijo.DISABLED_AlmacenReal", env);
+}
+
+TEST(CredencialesDelSistema, WithoutABusTheyStayInMemory) {
+    QTemporaryDir dir;
+    QProcessEnvironment env = entorno_aislado(dir);
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.filePath("nadie"));
+    ejecutar_hijo("CredencialesHijo.DISABLED_SinAlmacen", env);
+}
+
+TEST(CredencialesHijo, DISABLED_AlmacenReal) {
+    ASSERT_EQ(qgetenv("DRAVIK_PRUEBA_HIJO"), "1") << "started by RoundTripThroughARealKeyring";
+    auto app = aplicacion();
+    QTemporaryDir dir;
+    const QString ruta = dir.filePath("config.ini");
+    escribir_archivo(ruta, "[DEFAULTS]\npassQRZ = clave%1 ñ ;x\nmyCall = LU1ABC\n");
+    {
+        Config cfg(ruta);
+        EXPECT_TRUE(cfg.almacen_disponible());
+        EXPECT_EQ(cfg.get(&Ajustes::pass_qrz), "clave%1 ñ");
+        EXPECT_EQ(cfg.get(&Ajustes::pass_eqsl), "");
+        EXPECT_EQ(leer_archivo(ruta), "[DEFAULTS]\nmyCall = LU1ABC\n\n");
+
+        cfg.set(&Ajustes::pass_eqsl, QStringLiteral("eqsl-pass"));
+        cfg.set(&Ajustes::apikey_qrz, QStringLiteral("ABCD-1234"));
+        ASSERT_TRUE(cfg.guardar());
+        const QString t = leer_archivo(ruta);
+        for (const char* s : {"passeQSL", "passQRZ", "apikey_QRZ", "eqsl-pass", "ABCD", "clave"}) {
+            EXPECT_FALSE(t.contains(s)) << s;
+        }
+    }
+    auto almacen = credenciales_del_sistema();
+    EXPECT_EQ(almacen->leer("passQRZ"), "clave%1 ñ");
+    EXPECT_EQ(almacen->leer("passeQSL"), "eqsl-pass");
+    EXPECT_EQ(almacen->leer("apikey_QRZ"), "ABCD-1234");
+    EXPECT_EQ(almacen->leer("no_such_key"), std::nullopt);
+    EXPECT_TRUE(almacen->disponible());  // a missing entry is no failure of the store
+
+    const Ajustes a = Config(ruta).valores();
+    EXPECT_EQ(a.pass_qrz, "clave%1 ñ");
+    EXPECT_EQ(a.pass_eqsl, "eqsl-pass");
+    EXPECT_EQ(a.apikey_qrz, "ABCD-1234");
+    EXPECT_EQ(a.my_call, "LU1ABC");
+}
+
+TEST(CredencialesHijo, DISABLED_SinAlmacen) {
+    ASSERT_EQ(qgetenv("DRAVIK_PRUEBA_HIJO"), "1") << "started by WithoutABusTheyStayInMemory";
+    QTemporaryDir dir;
+    const QString ruta = dir.filePath("config.ini");
+    const QString antes = "[DEFAULTS]\npassQRZ = enclaro\n";
+    escribir_archivo(ruta, antes);
+
+    // With no application there is no loop to carry the store's answers: no store, at once.
+    ASSERT_EQ(QCoreApplication::instance(), nullptr);
+    {
+        auto almacen = credenciales_del_sistema();
+        EXPECT_FALSE(almacen->disponible());
+        EXPECT_EQ(almacen->leer("passQRZ"), std::nullopt);
+        EXPECT_FALSE(almacen->escribir("passQRZ", "x"));
+        Config cfg(ruta);
+        EXPECT_FALSE(cfg.almacen_disponible());
+        EXPECT_EQ(cfg.get(&Ajustes::pass_qrz), "enclaro");
+        EXPECT_EQ(leer_archivo(ruta), antes);
+    }
+
+    auto app = aplicacion();
+    Config cfg(ruta);
+    EXPECT_FALSE(cfg.almacen_disponible());
+    EXPECT_EQ(cfg.get(&Ajustes::pass_qrz), "enclaro");
+    EXPECT_EQ(leer_archivo(ruta), antes);  // the only copy stays where it is
+
+    cfg.set(&Ajustes::pass_qrz, QStringLiteral("nueva"));
+    cfg.set(&Ajustes::apikey_qrz, QStringLiteral("ABCD-1234"));
+    ASSERT_TRUE(cfg.guardar());
+    EXPECT_EQ(cfg.get(&Ajustes::pass_qrz), "nueva");
+    EXPECT_EQ(cfg.get(&Ajustes::apikey_qrz), "ABCD-1234");
+    const QString t = leer_archivo(ruta);
+    EXPECT_FALSE(t.contains("nueva"));
+    EXPECT_FALSE(t.contains("apikey_QRZ"));
+    EXPECT_TRUE(t.contains("passQRZ = enclaro\n"));
+}
