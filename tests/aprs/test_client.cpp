@@ -1,0 +1,412 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/aprs/client.h"
+#include "core/config.h"
+#include "core/credenciales.h"
+#include "support/aprs/servidor_aprs.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string RUTA = "LU1ABC>APZQVX,TCPIP*,qAC,QX9ZUL-AR::";
+
+// Events as short texts, in the order emitted.
+class Eventos {
+public:
+    Emit salida() {
+        return [this](Evento e) {
+            std::lock_guard lock(mutex_);
+            lista_.push_back(describir(e));
+            cv_.notify_all();
+        };
+    }
+    bool esperar(std::size_t n, std::chrono::milliseconds limite = 20s) {
+        std::unique_lock lock(mutex_);
+        return cv_.wait_for(lock, limite, [&] { return lista_.size() >= n; });
+    }
+    bool esperar(const std::string& evento, std::chrono::milliseconds limite = 20s) {
+        std::unique_lock lock(mutex_);
+        return cv_.wait_for(lock, limite, [&] {
+            return std::find(lista_.begin(), lista_.end(), evento) != lista_.end();
+        });
+    }
+    std::vector<std::string> lista() {
+        std::lock_guard lock(mutex_);
+        return lista_;
+    }
+
+private:
+    static std::string describir(const Evento& e) {
+        if (const auto* m = std::get_if<ev::aprs_msg>(&e)) {
+            return "msg " + m->origen.toStdString() + " " + m->destino.toStdString() + " " +
+                   m->mensaje.toStdString();
+        }
+        if (const auto* a = std::get_if<ev::aprs_ack>(&e)) return "ack " + a->origen.toStdString();
+        return "other event";
+    }
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<std::string> lista_;
+};
+
+// A wall clock that the test sets.
+class RelojPrueba {
+public:
+    explicit RelojPrueba(std::chrono::system_clock::time_point t)
+        : ms_(std::make_shared<std::atomic<long long>>(
+              std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch())
+                  .count())) {}
+    aprs::Reloj reloj() const {
+        return [ms = ms_] {
+            return std::chrono::system_clock::time_point(std::chrono::milliseconds(ms->load()));
+        };
+    }
+    void avanzar(std::chrono::milliseconds d) { ms_->fetch_add(d.count()); }
+
+private:
+    std::shared_ptr<std::atomic<long long>> ms_;
+};
+
+std::chrono::system_clock::time_point utc(int y, int mo, int d, int h, int mi, int s) {
+    const QDateTime t(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
+    return std::chrono::system_clock::time_point(std::chrono::milliseconds(t.toMSecsSinceEpoch()));
+}
+
+class Cliente : public testing::Test {
+protected:
+    // Each test its own loopback address.
+    void iniciar(const std::string& direccion) {
+        servidor = std::make_unique<ServidorAprs>(direccion);
+        cfg = std::make_shared<Config>(dir.filePath(QStringLiteral("config.ini")),
+                                       credenciales_en_memoria());
+        cfg->set(&Ajustes::my_call, QStringLiteral("LU1ABC"));
+        cfg->set(&Ajustes::aprs_host, QString(" " + QString::fromStdString(direccion) + " "));
+        cfg->set(&Ajustes::aprs_port, QString::number(servidor->puerto()));
+        cliente = std::make_unique<APRSClient>(cfg, eventos.salida(), reloj.reloj());
+    }
+
+    // Connects and waits for the login and filter lines.
+    void conectar() {
+        cliente->conectar();
+        ASSERT_TRUE(cliente->activo());
+        ASSERT_TRUE(servidor->esperar_lineas(2));
+    }
+
+    // Lines the client wrote after its login and filter, once at least `al_menos` came.
+    std::vector<std::string> escritas(std::size_t al_menos = 0) {
+        EXPECT_TRUE(servidor->esperar_lineas(2 + al_menos));
+        auto l = servidor->lineas();
+        return {l.begin() + std::min<std::size_t>(2, l.size()), l.end()};
+    }
+
+    // Sends `datos` followed by a plain message, and waits for that message's event: every
+    // line before it has then been handled.
+    void entregar(const std::string& datos) {
+        const std::string marca = "marca" + std::to_string(++marcas);
+        servidor->enviar(datos + "ZZ9ZZ>APRS::LU1ABC   :" + marca + "\r\n");
+        ASSERT_TRUE(eventos.esperar("msg ZZ9ZZ LU1ABC " + marca));
+    }
+
+    QTemporaryDir dir;
+    Eventos eventos;
+    RelojPrueba reloj{utc(2023, 12, 3, 4, 5, 30)};
+    std::unique_ptr<ServidorAprs> servidor;
+    std::shared_ptr<Config> cfg;
+    std::unique_ptr<APRSClient> cliente;
+    int marcas = 0;
+};
+
+TEST_F(Cliente, IniciaSesionYPideSuFiltro) {
+    iniciar("127.0.4.1");
+    cfg->set(&Ajustes::my_call, QStringLiteral("N0CALL"));
+    EXPECT_FALSE(cliente->activo());
+    conectar();
+    EXPECT_EQ(servidor->lineas(),
+              (std::vector<std::string>{"user N0CALL pass 13023 vers Vazadev Dravik 0.13\r\n",
+                                        "#filter b/N0CALL-*\r\n"}));
+    // A second call does not connect again.
+    cliente->conectar();
+    EXPECT_EQ(servidor->conexiones(), 1);
+}
+
+TEST_F(Cliente, UnFalloDeConexionEsSilencioso) {
+    iniciar("127.0.4.2");
+    const QString puerto_libre = QString::number(servidor->puerto());
+    servidor.reset();  // nothing listens there any more
+    struct Caso {
+        QString host, puerto;
+    };
+    const Caso casos[] = {
+        {"127.0.4.2", puerto_libre},
+        {"127.0.4.2", "catorce"},
+        {"127.0.4.2", ""},
+        {"127.0.4.2", "70000"},
+        {"", "14580"},
+    };
+    for (const Caso& c : casos) {
+        cfg->set(&Ajustes::aprs_host, c.host);
+        cfg->set(&Ajustes::aprs_port, c.puerto);
+        APRSClient otro(cfg, eventos.salida(), reloj.reloj());
+        otro.conectar();
+        EXPECT_FALSE(otro.activo()) << c.host.toStdString() << ':' << c.puerto.toStdString();
+        // Without a connection sends go nowhere, silently.
+        otro.enviar(QStringLiteral("LU9XYZ"), QStringLiteral("hola"), true);
+        otro.baliza();
+    }
+    EXPECT_TRUE(eventos.lista().empty());
+}
+
+TEST_F(Cliente, NumeraSoloLosMensajesConAcuse) {
+    iniciar("127.0.4.3");
+    // Sent before the connection: lost, but the number is used.
+    cliente->enviar(QStringLiteral("LU9XYZ"), QStringLiteral("perdido"), true);
+    conectar();
+    cliente->enviar(QStringLiteral("LU9XYZ"), QStringLiteral("uno"), true);
+    cliente->enviar(QStringLiteral("LU9X"), QStringLiteral("sin acuse"), false);
+    cliente->enviar(QStringLiteral("LU9XYZ"), QString::fromUtf8("dos ñ"), true);
+    EXPECT_EQ(escritas(3), (std::vector<std::string>{RUTA + "LU9XYZ   :uno{00002\r\n",
+                                                     RUTA + "LU9X     :sin acuse\r\n",
+                                                     RUTA + "LU9XYZ   :dos ñ{00003\r\n"}));
+}
+
+TEST_F(Cliente, RecibeMensajesYAcuses) {
+    iniciar("127.0.4.4");
+    conectar();
+    const std::string guion =
+        "# javAPRSSrvr 4.3.0b17 keepalive\r\n"
+        "LU9XYZ>APRS,TCPIP*,qAC,T2ARG::LU1ABC   :hola{1\r\n"
+        "LU9XYZ>APRS,TCPIP*,qAC,T2ARG::LU1ABC   :hola{1\n"
+        "LU9XYZ>APRS,TCPIP*,qAC,T2ARG::LU1ABC   :chau{1\r\n"
+        "EA4GKQ-9>APDR15,TCPIP*,qAC,T2SPAIN::LU1ABC-11:sin numero\r\n"
+        "EA4GKQ-9>APDR15,TCPIP*,qAC,T2SPAIN::LU1ABC-11:sin numero\n"
+        "W1ABC>APRS,TCPIP*::LU1ABC   :reply{12}AB\r\n"
+        "LU9XYZ>APRS,TCPIP*::LU1ABC   :ack00001\r\n"
+        "LU9XYZ>APRS,TCPIP*::LU1ABC   :rej00002\r\n"
+        "LU1ABC-9>APDR16,TCPIP*,qAC,T2ARG:=3430.00S/05815.00W[\r\n"
+        "esto no es un paquete\r\n"
+        "\r\n"
+        "  #no es un comentario\n"
+        "LU9XYZ>APRS::LU1ABC   :a\xF1o\r\n"
+        "LU9XYZ>APRS::LU1ABC   :fin\r\n";
+    testing::internal::CaptureStdout();
+    // In small pieces, cutting lines and CR LF pairs apart.
+    for (std::size_t i = 0; i < guion.size(); i += 23) {
+        servidor->enviar(guion.substr(i, 23));
+        std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_TRUE(eventos.esperar(8));
+    const std::string consola = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(eventos.lista(), (std::vector<std::string>{
+                                   "msg LU9XYZ LU1ABC hola",
+                                   "msg LU9XYZ LU1ABC chau",
+                                   "msg EA4GKQ-9 LU1ABC-11 sin numero",
+                                   "msg EA4GKQ-9 LU1ABC-11 sin numero",
+                                   "msg W1ABC LU1ABC reply",
+                                   "ack LU9XYZ",
+                                   "msg LU9XYZ LU1ABC año",
+                                   "msg LU9XYZ LU1ABC fin",
+                               }));
+    EXPECT_EQ(escritas(4), (std::vector<std::string>{
+                               RUTA + "LU9XYZ   :ack1\n",
+                               RUTA + "LU9XYZ   :ack1\n",
+                               RUTA + "LU9XYZ   :ack1\n",
+                               RUTA + "W1ABC    :ack12AB\n",
+                           }));
+    EXPECT_EQ(consola,
+              "Error parsing packet: packet has no body\n"
+              "Error parsing packet: packet is empty\n"
+              "Error parsing packet: packet has no body\n");
+}
+
+TEST_F(Cliente, UnRepetidoValeOtraVezPasadosDiezMinutos) {
+    iniciar("127.0.4.5");
+    conectar();
+    const std::string hola = "LU9XYZ>APRS,TCPIP*::LU1ABC   :hola{7\r\n";
+    entregar(hola);
+    reloj.avanzar(599s);
+    entregar(hola);
+    reloj.avanzar(2s);  // 601 s after the first one was accepted
+    entregar(hola);
+    reloj.avanzar(599s);  // 599 s after the third one, whose time was stored anew
+    entregar(hola);
+    EXPECT_EQ(eventos.lista(),
+              (std::vector<std::string>{"msg LU9XYZ LU1ABC hola", "msg ZZ9ZZ LU1ABC marca1",
+                                        "msg ZZ9ZZ LU1ABC marca2", "msg LU9XYZ LU1ABC hola",
+                                        "msg ZZ9ZZ LU1ABC marca3", "msg ZZ9ZZ LU1ABC marca4"}));
+    // Every copy is acknowledged.
+    EXPECT_EQ(escritas(4), std::vector<std::string>(4, RUTA + "LU9XYZ   :ack7\n"));
+}
+
+TEST_F(Cliente, NadaRecibidoCambiaLoQueEscribimos) {
+    iniciar("127.0.4.6");
+    conectar();
+    // A CR inside the number, then what would be a second command to the server.
+    entregar("LU9XYZ>APRS::LU1ABC   :hola{12\r#filter b/EVIL-*\r\n");
+    EXPECT_EQ(escritas(1), (std::vector<std::string>{RUTA + "LU9XYZ   :ack12#filter b/EVIL-*\n"}));
+}
+
+TEST_F(Cliente, Baliza) {
+    iniciar("127.0.4.7");
+    cfg->set(&Ajustes::aprs_lat, QStringLiteral("-34.5"));
+    cfg->set(&Ajustes::aprs_lon, QStringLiteral("-58.25"));
+    conectar();
+    const std::string esperada =
+        "LU1ABC-11>APZQVX,TCPIP*:@030405z3430.00S/05815.00WyVazadev Dravik by QX9ZUL - "
+        "https://www.qrz.com/db/LU1ABC\n";
+    cliente->baliza_en_hilo();
+    ASSERT_TRUE(servidor->esperar_linea(esperada));
+    // Settings are read afresh at each beacon.
+    for (const char* ssid : {"0", "16", "once"}) {
+        cfg->set(&Ajustes::aprs_ssid, QString::fromLatin1(ssid));
+        cliente->baliza();
+    }
+    cfg->set(&Ajustes::aprs_ssid, QStringLiteral("3"));
+    cliente->baliza();
+    EXPECT_EQ(escritas(2),
+              (std::vector<std::string>{
+                  esperada,
+                  "LU1ABC-3>APZQVX,TCPIP*:@030405z3430.00S/05815.00WyVazadev Dravik by QX9ZUL - "
+                  "https://www.qrz.com/db/LU1ABC\n"}));
+}
+
+TEST_F(Cliente, TresEscritoresNoMezclanSusLineas) {
+    iniciar("127.0.4.8");
+    conectar();
+    constexpr int N = 150;
+    std::thread mensajes([&] {
+        for (int i = 0; i < N; ++i) {
+            cliente->enviar(QStringLiteral("LU9XYZ"), QStringLiteral("mensaje %1").arg(i), true);
+        }
+    });
+    std::thread balizas([&] {
+        for (int i = 0; i < N; ++i) cliente->baliza();
+    });
+    std::string entrantes;
+    for (int i = 0; i < N; ++i) {
+        entrantes +=
+            "EA4GKQ>APRS::LU1ABC   :m" + std::to_string(i) + "{" + std::to_string(i) + "\n";
+    }
+    servidor->enviar(entrantes);
+    mensajes.join();
+    balizas.join();
+
+    std::vector<std::string> esperadas_mensajes, esperadas_acks, recibidas_mensajes, recibidas_acks;
+    for (int i = 0; i < N; ++i) {
+        char numero[8];
+        std::snprintf(numero, sizeof numero, "%05d", i + 1);
+        esperadas_mensajes.push_back(RUTA + "LU9XYZ   :mensaje " + std::to_string(i) + "{" +
+                                     numero + "\r\n");
+        esperadas_acks.push_back(RUTA + "EA4GKQ   :ack" + std::to_string(i) + "\n");
+    }
+    const std::string baliza =
+        "LU1ABC-11>APZQVX,TCPIP*:@030405z0000.00N/00000.00EyVazadev Dravik by QX9ZUL - "
+        "https://www.qrz.com/db/LU1ABC\n";
+    int balizas_enteras = 0;
+    for (const std::string& l : escritas(3 * N)) {
+        if (l == baliza) {
+            ++balizas_enteras;
+        } else if (l.find(":ack") != std::string::npos) {
+            recibidas_acks.push_back(l);
+        } else {
+            recibidas_mensajes.push_back(l);
+        }
+    }
+    // Each writer's lines arrive whole and in its own order.
+    EXPECT_EQ(balizas_enteras, N);
+    EXPECT_EQ(recibidas_mensajes, esperadas_mensajes);
+    EXPECT_EQ(recibidas_acks, esperadas_acks);
+}
+
+TEST_F(Cliente, ConexionPerdida) {
+    iniciar("127.0.4.9");
+    conectar();
+    servidor->enviar("LU9XYZ>APRS::LU1ABC   :ultimo\r\n");
+    servidor->cerrar_conexion();
+    ASSERT_TRUE(eventos.esperar(1));
+    EXPECT_EQ(eventos.lista(), std::vector<std::string>{"msg LU9XYZ LU1ABC ultimo"});
+    // Still active: sends are attempted and fail silently; no reconnection.
+    EXPECT_TRUE(cliente->activo());
+    cliente->enviar(QStringLiteral("LU9XYZ"), QStringLiteral("nadie"), true);
+    cliente->baliza();
+    EXPECT_TRUE(cliente->activo());
+    EXPECT_EQ(servidor->conexiones(), 1);
+}
+
+TEST_F(Cliente, Cerrar) {
+    iniciar("127.0.4.10");
+    cliente->cerrar();  // before any connection: harmless, and it stays closed
+    cliente->conectar();
+    EXPECT_FALSE(cliente->activo());
+    EXPECT_EQ(servidor->conexiones(), 0);
+
+    cliente = std::make_unique<APRSClient>(cfg, eventos.salida(), reloj.reloj());
+    conectar();
+    cliente->cerrar();
+    EXPECT_FALSE(cliente->activo());
+    EXPECT_TRUE(servidor->esperar_cierre_del_cliente());
+    EXPECT_EQ(servidor->conexiones(), 1);
+}
+
+// The window may go away once cerrar returned: no event may be on its way or follow.
+TEST_F(Cliente, CerrarEsperaAlEventoEnCursoYNoDejaOtros) {
+    iniciar("127.0.4.12");
+    std::mutex m;
+    std::condition_variable cv;
+    bool dentro = false, seguir = false;
+    std::vector<std::string> recibidos;
+    cliente = std::make_unique<APRSClient>(
+        cfg,
+        [&](Evento e) {
+            std::unique_lock lock(m);
+            recibidos.push_back(std::get<ev::aprs_msg>(e).mensaje.toStdString());
+            dentro = true;
+            cv.notify_all();
+            cv.wait(lock, [&] { return seguir; });
+        },
+        reloj.reloj());
+    conectar();
+    servidor->enviar(
+        "LU9XYZ>APRS::LU1ABC   :primero\r\n"
+        "LU9XYZ>APRS::LU1ABC   :segundo\r\n");
+    {
+        std::unique_lock lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, 20s, [&] { return dentro; }));
+    }
+    std::atomic<bool> cerrado{false};
+    std::thread t([&] {
+        cliente->cerrar();
+        cerrado = true;
+    });
+    while (cliente->activo()) std::this_thread::sleep_for(1ms);
+    EXPECT_FALSE(cerrado.load());  // still waiting for the event in progress
+    {
+        std::lock_guard lock(m);
+        seguir = true;
+    }
+    cv.notify_all();
+    t.join();
+    cliente.reset();
+    EXPECT_EQ(recibidos, std::vector<std::string>{"primero"});
+}
+
+TEST_F(Cliente, ConectarEnSuHilo) {
+    iniciar("127.0.4.11");
+    cliente->conectar_en_hilo();
+    ASSERT_TRUE(servidor->esperar_lineas(2));
+    entregar("");
+    EXPECT_TRUE(cliente->activo());
+}
+
+}  // namespace

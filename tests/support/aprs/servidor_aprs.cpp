@@ -1,0 +1,155 @@
+#include "support/aprs/servidor_aprs.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <stdexcept>
+
+namespace {
+
+void enviar_todo(int fd, std::string_view datos) {
+    while (!datos.empty()) {
+        const ssize_t n = ::send(fd, datos.data(), datos.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        datos.remove_prefix(std::size_t(n));
+    }
+}
+
+}  // namespace
+
+ServidorAprs::ServidorAprs(const std::string& direccion) {
+    escucha_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int si = 1;
+    ::setsockopt(escucha_, SOL_SOCKET, SO_REUSEADDR, &si, sizeof si);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = 0;
+    if (escucha_ < 0 || ::inet_pton(AF_INET, direccion.c_str(), &a.sin_addr) != 1 ||
+        ::bind(escucha_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::listen(escucha_, 4) != 0 || ::pipe2(despertar_, O_CLOEXEC) != 0) {
+        if (escucha_ >= 0) ::close(escucha_);
+        throw std::runtime_error("cannot listen on " + direccion);
+    }
+    socklen_t largo = sizeof a;
+    ::getsockname(escucha_, reinterpret_cast<sockaddr*>(&a), &largo);
+    puerto_ = ntohs(a.sin_port);
+    hilo_ = std::thread([this] { servir(); });
+}
+
+ServidorAprs::~ServidorAprs() {
+    const char x = 0;
+    (void)!::write(despertar_[1], &x, 1);
+    hilo_.join();
+    ::close(despertar_[0]);
+    ::close(despertar_[1]);
+    ::close(escucha_);
+    if (cliente_ >= 0) ::close(cliente_);
+}
+
+void ServidorAprs::servir() {
+    for (;;) {
+        int cliente;
+        {
+            std::lock_guard lock(mutex_);
+            cliente = cliente_;
+        }
+        pollfd p[3] = {{despertar_[0], POLLIN, 0}, {escucha_, POLLIN, 0}, {cliente, POLLIN, 0}};
+        if (::poll(p, cliente >= 0 ? 3 : 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (p[0].revents) return;
+        if (p[1].revents & POLLIN) {
+            const int nuevo = ::accept4(escucha_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (nuevo >= 0) {
+                std::lock_guard lock(mutex_);
+                if (cliente_ >= 0) ::close(cliente_);
+                cliente_ = nuevo;
+                ++conexiones_;
+                cliente_cerro_ = false;
+                logresp_enviado_ = false;
+                pendiente_.clear();
+                enviar_todo(cliente_, "# aprsc 2.1.19 test\r\n");
+                cv_.notify_all();
+            }
+            continue;
+        }
+        if (cliente >= 0 && p[2].revents) {
+            char buf[4096];
+            const ssize_t n = ::recv(cliente, buf, sizeof buf, 0);
+            if (n > 0) {
+                leido(buf, std::size_t(n));
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                std::lock_guard lock(mutex_);
+                ::close(cliente_);
+                cliente_ = -1;
+                cliente_cerro_ = true;
+                cv_.notify_all();
+            }
+        }
+    }
+}
+
+void ServidorAprs::leido(const char* datos, std::size_t n) {
+    std::lock_guard lock(mutex_);
+    pendiente_.append(datos, n);
+    std::size_t fin;
+    while ((fin = pendiente_.find('\n')) != std::string::npos) {
+        lineas_.push_back(pendiente_.substr(0, fin + 1));
+        pendiente_.erase(0, fin + 1);
+        if (!logresp_enviado_ && lineas_.back().rfind("user ", 0) == 0) {
+            logresp_enviado_ = true;
+            enviar_todo(cliente_, "# logresp test verified, server T2TEST\r\n");
+        }
+    }
+    cv_.notify_all();
+}
+
+std::vector<std::string> ServidorAprs::lineas() const {
+    std::lock_guard lock(mutex_);
+    return lineas_;
+}
+
+bool ServidorAprs::esperar_lineas(std::size_t n, std::chrono::milliseconds limite) {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, limite, [&] { return lineas_.size() >= n; });
+}
+
+bool ServidorAprs::esperar_linea(const std::string& linea, std::chrono::milliseconds limite) {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, limite, [&] {
+        return std::find(lineas_.begin(), lineas_.end(), linea) != lineas_.end();
+    });
+}
+
+bool ServidorAprs::esperar_conexion(std::chrono::milliseconds limite) {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, limite, [&] { return conexiones_ > 0; });
+}
+
+bool ServidorAprs::esperar_cierre_del_cliente(std::chrono::milliseconds limite) {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, limite, [&] { return cliente_cerro_; });
+}
+
+int ServidorAprs::conexiones() const {
+    std::lock_guard lock(mutex_);
+    return conexiones_;
+}
+
+void ServidorAprs::enviar(std::string_view datos) {
+    std::lock_guard lock(mutex_);
+    if (cliente_ >= 0) enviar_todo(cliente_, datos);
+}
+
+void ServidorAprs::cerrar_conexion() {
+    std::lock_guard lock(mutex_);
+    if (cliente_ >= 0) ::shutdown(cliente_, SHUT_RDWR);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// An APRS-IS line server on loopback for the tests: listens on an ephemeral port of the
+// given address, greets each client with a comment line, answers the login with a
+// "# logresp" comment, records every line received (terminator kept), sends whatever
+// bytes a test gives it, and can close the connection.
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+class ServidorAprs {
+public:
+    explicit ServidorAprs(const std::string& direccion);
+    ~ServidorAprs();
+    ServidorAprs(const ServidorAprs&) = delete;
+    ServidorAprs& operator=(const ServidorAprs&) = delete;
+
+    int puerto() const { return puerto_; }
+
+    // Each line with its "\n" or "\r\n"; an unfinished line is not listed.
+    std::vector<std::string> lineas() const;
+    // Waits until at least `n` lines arrived; false on time-out.
+    bool esperar_lineas(std::size_t n, std::chrono::milliseconds limite = std::chrono::seconds(20));
+    // Waits until a line equal to `linea` arrived.
+    bool esperar_linea(const std::string& linea,
+                       std::chrono::milliseconds limite = std::chrono::seconds(20));
+    bool esperar_conexion(std::chrono::milliseconds limite = std::chrono::seconds(20));
+    // True once the client ended its side of the connection.
+    bool esperar_cierre_del_cliente(std::chrono::milliseconds limite = std::chrono::seconds(20));
+    int conexiones() const;
+
+    // Raw bytes to the connected client, in one write.
+    void enviar(std::string_view datos);
+    // Ends the connection from the server's side.
+    void cerrar_conexion();
+
+private:
+    void servir();
+    void leido(const char* datos, std::size_t n);
+
+    int escucha_ = -1;
+    int despertar_[2] = {-1, -1};
+    int puerto_ = 0;
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    int cliente_ = -1;
+    int conexiones_ = 0;
+    bool cliente_cerro_ = false;
+    bool logresp_enviado_ = false;
+    std::string pendiente_;
+    std::vector<std::string> lineas_;
+    std::thread hilo_;
+};
