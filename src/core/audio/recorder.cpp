@@ -35,7 +35,7 @@ sf_count_t posicion(void* usuario) {
 
 bool escribir_wav(const QString& path, const std::vector<std::int16_t>& muestras) {
     QSaveFile archivo(path);
-    if (!archivo.open(QIODevice::ReadWrite)) return false;
+    if (!archivo.open(QIODevice::WriteOnly)) return false;
     SF_VIRTUAL_IO io{longitud, mover, leer, escribir, posicion};
     SF_INFO info{};
     info.samplerate = audio::RATE;
