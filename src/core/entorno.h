@@ -8,7 +8,7 @@ namespace entorno {
 
 // Value of the environment variable DRAVIK_<clave>, or an empty text.
 // Keys in use: BASE_DIR, CA_BUNDLE, URL_MASTERS, URL_ORVANE, URL_RADIOID, URL_USERS,
-// URL_QRZ, URL_EQSL, URL_QRZ_LOGBOOK, URL_MANIFIESTO, MASTER_PORT, APRS_PORT.
+// URL_QRZ, URL_EQSL, URL_QRZ_LOGBOOK, URL_MANIFIESTO, MASTER_PORT, MASTER_WEB_PORT, APRS_PORT.
 QString valor(const char* clave);
 
 // `defecto` unless DRAVIK_<clave> is set.
