@@ -1,0 +1,282 @@
+#include "core/servicios/servicios.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QUrl>
+#include <filesystem>
+#include <mutex>
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+#include "core/entorno.h"
+#include "core/net/http.h"
+#include "core/servicios/lookup.h"
+#include "core/servicios/texto.h"
+
+namespace servicios {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto TIMEOUT_DOCUMENTO = 15s;
+constexpr auto TIMEOUT_PUBLICAR = 30s;
+constexpr auto TIMEOUT_DUMP = 60s;
+
+QString base(const char* clave, const char* defecto) {
+    return entorno::o(clave, QString::fromLatin1(defecto));
+}
+
+// https://<servidor>[:port]<ruta>; nothing when the setting is not a plain host name.
+std::optional<QString> direccion_master(const QString& servidor, const QString& ruta) {
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setHost(servidor.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) return std::nullopt;
+    if (const QString puerto = entorno::valor("MASTER_WEB_PORT"); !puerto.isEmpty()) {
+        url.setPort(puerto.toInt());
+    }
+    url.setPath(ruta);
+    return url.toString();
+}
+
+// The JSON of a 200 answer, or nothing.
+std::optional<QJsonDocument> documento(const QString& url, const http::Campos& query = {}) {
+    const http::Respuesta r = http::get(url, query, TIMEOUT_DOCUMENTO);
+    if (!r.respondio() || r.status != 200) return std::nullopt;
+    QJsonParseError error;
+    QJsonDocument doc = QJsonDocument::fromJson(r.cuerpo, &error);
+    if (error.error != QJsonParseError::NoError) return std::nullopt;
+    return doc;
+}
+
+// A text field of an entry: nothing when it is present but not a text, or when it is
+// missing and `requerido`.
+std::optional<QString> campo(const QJsonObject& o, const char* nombre, bool requerido) {
+    const QJsonValue v = o.value(QLatin1String(nombre));
+    if (v.isString()) return v.toString();
+    if ((v.isUndefined() || v.isNull()) && !requerido) return QString();
+    return std::nullopt;
+}
+
+// A list document: every entry that reads, or nothing when the document is not a list.
+template <class T, class Leer>
+std::optional<std::vector<T>> lista(const std::optional<QJsonDocument>& doc, Leer leer) {
+    if (!doc || !doc->isArray()) return std::nullopt;
+    std::vector<T> salida;
+    for (const QJsonValue& v : doc->array()) {
+        if (!v.isObject()) continue;
+        if (std::optional<T> t = leer(v.toObject())) salida.push_back(std::move(*t));
+    }
+    return salida;
+}
+
+std::optional<Master> leer_master(const QJsonObject& o) {
+    auto name = campo(o, "name", true), master = campo(o, "master", true);
+    if (!name || !master) return std::nullopt;
+    return Master{*name, *master};
+}
+
+std::optional<Sala> leer_sala(const QJsonObject& o) {
+    auto room = campo(o, "room", true), country = campo(o, "country", false),
+         type = campo(o, "type", false);
+    if (!room || !country || !type) return std::nullopt;
+    return Sala{*room, *country, *type};
+}
+
+std::optional<Activo> leer_activo(const QJsonObject& o) {
+    auto call = campo(o, "Call", true), message = campo(o, "message", false),
+         room = campo(o, "room", false), inicio = campo(o, "startPTT2", false);
+    if (!call || !message || !room || !inicio) return std::nullopt;
+    return Activo{*call, *message, *room, *inicio};
+}
+
+std::optional<Whois> leer_whois(const QJsonObject& o) {
+    auto call = campo(o, "Call", true), room = campo(o, "room", false),
+         device = campo(o, "device", false), entrada = campo(o, "loggedInTime", false),
+         version = campo(o, "appVersion", false);
+    if (!call || !room || !device || !entrada || !version) return std::nullopt;
+    return Whois{*call, *room, *device, *entrada, *version};
+}
+
+std::optional<Spot> leer_spot(const QJsonObject& o) {
+    auto callsign = campo(o, "callsign", true), actividad = campo(o, "actividad", false),
+         fecha = campo(o, "fecha", false), lugar = campo(o, "lugar", false),
+         tipo = campo(o, "tipo_lugar", false), creado = campo(o, "created_at", false);
+    if (!callsign || !actividad || !fecha || !lugar || !tipo || !creado) return std::nullopt;
+    return Spot{*callsign, *actividad, *fecha, *lugar, *tipo, *creado};
+}
+
+template <class T, class Leer>
+std::optional<std::vector<T>> del_master(const QString& servidor, const char* ruta, Leer leer) {
+    const auto url = direccion_master(servidor, QString::fromLatin1(ruta));
+    if (!url) return std::nullopt;
+    return lista<T>(documento(*url), leer);
+}
+
+QString mayus_recortada(const QString& s) {
+    return s.toUpper().trimmed();
+}
+
+// Writes the body into `destino` as it arrives; false on any network or disk failure.
+bool bajar_a(const QString& url, const QString& destino) {
+    QFile archivo(destino);
+    if (!archivo.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    http::Flujo flujo;
+    flujo.bloque = [&archivo](std::span<const char> b) {
+        return archivo.write(b.data(), qint64(b.size())) == qint64(b.size());
+    };
+    const http::Respuesta r = http::descargar(url, flujo, TIMEOUT_DUMP);
+    if (!r.respondio() || r.status < 200 || r.status >= 300) return false;
+    if (!archivo.flush()) return false;
+#ifdef Q_OS_UNIX
+    if (::fsync(archivo.handle()) != 0) return false;
+#endif
+    archivo.close();
+    return archivo.error() == QFileDevice::NoError;
+}
+
+}  // namespace
+
+QString direccion_usuarios() {
+    return base("URL_USERS", URL_USERS) + QStringLiteral("/static/user.csv");
+}
+
+std::vector<Master> servidores(const QString& my_call) {
+    auto masters = lista<Master>(
+        documento(base("URL_MASTERS", URL_MASTERS) + QStringLiteral("/masters.json")), leer_master);
+    if (!masters) return {};
+    if (!DESARROLLADORES.contains(my_call)) {
+        std::erase_if(*masters,
+                      [](const Master& m) { return m.name == QLatin1String(MASTER_OCULTO); });
+    }
+    return std::move(*masters);
+}
+
+std::vector<Sala> salas(const QString& servidor) {
+    return del_master<Sala>(servidor, "/api/rooms4.json", leer_sala).value_or(std::vector<Sala>{});
+}
+
+std::optional<std::vector<Activo>> activos(const QString& servidor) {
+    return del_master<Activo>(servidor, "/api/active.json", leer_activo);
+}
+
+std::optional<std::vector<Whois>> whois(const QString& servidor) {
+    return del_master<Whois>(servidor, "/api/whois.json", leer_whois);
+}
+
+std::optional<std::vector<Spot>> clusters() {
+    return lista<Spot>(
+        documento(base("URL_ORVANE", URL_ORVANE) + QStringLiteral("/clusters/dravik/api/")),
+        leer_spot);
+}
+
+std::optional<int> publicar_actividad(const QMap<QString, QString>& datos) {
+    http::Campos campos;
+    for (auto it = datos.cbegin(); it != datos.cend(); ++it) campos.append({it.key(), it.value()});
+    const http::Respuesta r =
+        http::post_form(base("URL_ORVANE", URL_ORVANE) + QStringLiteral("/api/crear-actividad/"),
+                        campos, TIMEOUT_PUBLICAR);
+    if (!r.respondio()) return std::nullopt;
+    return r.status;
+}
+
+QStringList dmr_ids(const QString& licencia) {
+    if (licencia.isEmpty()) return {};
+    const auto doc = documento(base("URL_RADIOID", URL_RADIOID) + QStringLiteral("/api/dmr/user/"),
+                               {{QStringLiteral("callsign"), licencia}});
+    if (!doc || !doc->isObject()) return {};
+    const QJsonObject o = doc->object();
+    if (o.value(QLatin1String("count")).toDouble() <= 0) return {};
+    QStringList ids;
+    for (const QJsonValue& v : o.value(QLatin1String("results")).toArray()) {
+        const QJsonValue id = v.toObject().value(QLatin1String("id"));
+        const double n = id.toDouble(-1);
+        if (id.isDouble() && n >= 0 && n == double(qint64(n))) {
+            ids << QString::number(qint64(n));
+        } else if (id.isString() && !id.toString().isEmpty()) {
+            ids << id.toString();
+        }
+    }
+    return ids;
+}
+
+bool descargar_usuarios() {
+    // Two downloads at once would write the one temporary file together.
+    static std::mutex una_a_la_vez;
+    std::lock_guard lock(una_a_la_vez);
+    const QString destino = lookup::USER_CSV();
+    const QString temporal = destino.chopped(3) + QStringLiteral("tmp");
+    QDir().mkpath(QFileInfo(destino).absolutePath());
+    if (!bajar_a(direccion_usuarios(), temporal)) return false;
+    // One rename: readers see the old file or the new one, never half of either.
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(temporal.toStdU16String()),
+                            std::filesystem::path(destino.toStdU16String()), error);
+    return !error;
+}
+
+QStringList paises(const std::vector<Sala>& lista_salas, const QString& combo_fav) {
+    if (lista_salas.empty()) return {};
+    QStringList salida;
+    for (const Sala& s : lista_salas) {
+        if (s.type != QLatin1String("local")) salida << s.country.toUpper();
+    }
+    salida << QString::fromLatin1(PAIS_DRAVIK) << QString::fromLatin1(PAIS_TODOS) << combo_fav;
+    texto::ordenar_unicos(salida);
+    return salida;
+}
+
+QStringList filtrar_salas(const std::vector<Sala>& lista_salas, const QString& pais,
+                          const QStringList& favoritos, const QString& combo_fav,
+                          const QString& my_call) {
+    QStringList salida;
+    if (pais == QLatin1String(PAIS_TODOS)) {
+        for (const Sala& s : lista_salas) salida << mayus_recortada(s.room);
+    } else if (pais == QLatin1String(PAIS_DRAVIK)) {
+        for (const Sala& s : lista_salas) {
+            if (s.type == QLatin1String("local")) salida << mayus_recortada(s.room);
+        }
+    } else if (pais == combo_fav) {
+        QSet<QString> todas;
+        todas.reserve(qsizetype(lista_salas.size()));
+        for (const Sala& s : lista_salas) todas.insert(mayus_recortada(s.room));
+        for (const QString& f : favoritos) {
+            if (todas.contains(f.toUpper())) salida << f.toUpper();
+        }
+    } else {
+        const QString buscado = pais.toLower();
+        for (const Sala& s : lista_salas) {
+            if (s.country == buscado) salida << mayus_recortada(s.room);
+        }
+    }
+    if (my_call == QLatin1String(CALL_PRUEBAS)) salida << QString::fromLatin1(SALA_PRUEBAS);
+    texto::ordenar_unicos(salida);
+    return salida;
+}
+
+QString pais_de_sala(const std::vector<Sala>& lista_salas, const QString& sala) {
+    for (const Sala& s : lista_salas) {
+        if (s.room == sala) return s.country;
+    }
+    return {};
+}
+
+QString hora_ptt(const Activo& item, const QString& servidor) {
+    const QChar espacio(QLatin1Char(' '));
+    if (servidor == QLatin1String(MASTER_PTT_ESPACIOS)) {
+        const QStringList piezas = item.start_ptt2.split(espacio);
+        return piezas.size() < 2 ? QString() : piezas[1].mid(2);
+    }
+    const QStringList comas = item.start_ptt2.split(QLatin1Char(','));
+    if (comas.size() < 3) return {};
+    const QStringList piezas = comas[2].split(espacio);
+    return piezas.size() < 2 ? QString() : piezas[1].mid(3);
+}
+
+}  // namespace servicios

@@ -1,0 +1,42 @@
+#include "core/servicios/texto.h"
+
+#include <algorithm>
+
+namespace texto {
+namespace {
+
+// Moves surrogates above the rest of the BMP, so UTF-16 units compare as code points.
+char16_t rango(char16_t u) {
+    if (u >= 0xE000) return char16_t(u - 0x800);
+    if (u >= 0xD800) return char16_t(u + 0x2000);
+    return u;
+}
+
+}  // namespace
+
+bool menor(const QString& a, const QString& b) {
+    const qsizetype n = std::min(a.size(), b.size());
+    const char16_t* x = reinterpret_cast<const char16_t*>(a.utf16());
+    const char16_t* y = reinterpret_cast<const char16_t*>(b.utf16());
+    const auto dif = std::mismatch(x, x + n, y).first;
+    if (dif == x + n) return a.size() < b.size();
+    const qsizetype i = dif - x;
+    return rango(x[i]) < rango(y[i]);
+}
+
+void ordenar_unicos(QStringList& lista) {
+    std::sort(lista.begin(), lista.end(), menor);
+    lista.erase(std::unique(lista.begin(), lista.end()), lista.end());
+}
+
+QString primeros(const QString& s, qsizetype n) {
+    qsizetype unidades = 0;
+    for (qsizetype puntos = 0; puntos < n && unidades < s.size(); ++puntos) {
+        const bool par = s.at(unidades).isHighSurrogate() && unidades + 1 < s.size() &&
+                         s.at(unidades + 1).isLowSurrogate();
+        unidades += par ? 2 : 1;
+    }
+    return s.left(unidades);
+}
+
+}  // namespace texto

@@ -1,0 +1,313 @@
+// Fetching the directory documents against a loopback HTTPS server.
+#include <gtest/gtest.h>
+#include <QFile>
+
+#include "core/servicios/lookup.h"
+#include "core/servicios/servicios.h"
+#include "servicios/entorno_servicios.h"
+#include "support/https/servidor_https.h"
+
+using prueba::Respuesta;
+using prueba::ServidorHttps;
+
+namespace {
+
+class Documentos : public prueba::ConDatos {
+protected:
+    // One server answers for the master (host and port), the masters list, Orvane and
+    // the registry.
+    void apuntar(const ServidorHttps& srv) {
+        prueba::poner("MASTER_WEB_PORT", QString::number(srv.puerto()));
+        for (const char* clave : {"URL_MASTERS", "URL_ORVANE", "URL_RADIOID", "URL_USERS"}) {
+            prueba::poner(clave, srv.base());
+        }
+    }
+};
+
+const char* const RUTAS[] = {"/masters.json", "/api/rooms4.json", "/api/active.json",
+                             "/api/whois.json", "/clusters/dravik/api/"};
+
+// Sizes of what each fetch gave, -1 for nothing.
+std::vector<int> leer_todo(const QString& host) {
+    auto tam = [](const auto& opcional) { return opcional ? int(opcional->size()) : -1; };
+    return {int(servicios::servidores("EA1ABC").size()), int(servicios::salas(host).size()),
+            tam(servicios::activos(host)), tam(servicios::whois(host)), tam(servicios::clusters())};
+}
+
+TEST_F(Documentos, EachFetchReadsItsDocument) {
+    ServidorHttps srv("127.0.2.32");
+    apuntar(srv);
+    srv.ruta("/masters.json", Respuesta::json(R"([{"name":"Uno","master":"uno.example"},
+        {"name":"Dos","master":"dos.example","extra":1}])"));
+    srv.ruta("/api/rooms4.json",
+             Respuesta::json(R"([{"room":" Sala1 ","country":"ar","type":"public"}])"));
+    srv.ruta("/api/active.json", Respuesta::json(R"([{"Call":"LU1ABC","message":" hola ",
+        "room":"SALA1","startPTT2":"Jan 1, 1970, 12:00:20 AM"}])"));
+    srv.ruta("/api/whois.json", Respuesta::json(R"([{"Call":"LU1ABC","room":"SALA1",
+        "device":"WINDOWS","loggedInTime":"Mon, 01 Jan 2024 10:00:00 GMT","appVersion":"0.13"},
+        {"Call":"EA1ABC","room":"X","device":"ANDROID","loggedInTime":"t"}])"));
+    srv.ruta("/clusters/dravik/api/", Respuesta::json(R"([{"callsign":"LU1ABC","actividad":"IOTA",
+        "fecha":"01/02/2024","lugar":"SALA1","tipo_lugar":"Dravik",
+        "created_at":"2024-02-01T10:00:00.123Z"}])"));
+
+    EXPECT_EQ(servicios::servidores("EA1ABC"),
+              (std::vector<Master>{{"Uno", "uno.example"}, {"Dos", "dos.example"}}));
+    EXPECT_EQ(servicios::salas("127.0.2.32"), (std::vector<Sala>{{" Sala1 ", "ar", "public"}}));
+    EXPECT_EQ(servicios::activos("127.0.2.32"),
+              (std::vector<Activo>{{"LU1ABC", " hola ", "SALA1", "Jan 1, 1970, 12:00:20 AM"}}));
+    EXPECT_EQ(
+        servicios::whois("127.0.2.32"),
+        (std::vector<Whois>{{"LU1ABC", "SALA1", "WINDOWS", "Mon, 01 Jan 2024 10:00:00 GMT", "0.13"},
+                            {"EA1ABC", "X", "ANDROID", "t", ""}}));
+    EXPECT_EQ(servicios::clusters(), (std::vector<Spot>{{"LU1ABC", "IOTA", "01/02/2024", "SALA1",
+                                                         "Dravik", "2024-02-01T10:00:00.123Z"}}));
+    for (const char* ruta : RUTAS) EXPECT_EQ(srv.contar(ruta), 1) << ruta;
+    for (const auto& p : srv.peticiones()) EXPECT_EQ(p.metodo, "GET");
+}
+
+TEST_F(Documentos, BadDocumentsGiveTheEmptyResult) {
+    struct Caso {
+        const char* caso;
+        Respuesta respuesta;
+        std::vector<int> esperado;  // servidores, salas, activos, whois, clusters
+    };
+    Respuesta lenta = Respuesta::json("[]");
+    lenta.demora = std::chrono::milliseconds(1500);
+    const std::vector<Caso> casos = {
+        {"empty list", Respuesta::json("[]"), {0, 0, 0, 0, 0}},
+        {"not JSON", Respuesta::json("<html>down</html>"), {0, 0, -1, -1, -1}},
+        {"truncated JSON", Respuesta::json(R"([{"room":"A")"), {0, 0, -1, -1, -1}},
+        {"object instead of list", Respuesta::json(R"({"room":"A"})"), {0, 0, -1, -1, -1}},
+        {"a bare text", Respuesta::json(R"("A")"), {0, 0, -1, -1, -1}},
+        {"entries that are not objects",
+         Respuesta::json(R"([1,"x",null,[],true])"),
+         {0, 0, 0, 0, 0}},
+        {"status 404", Respuesta::json("[]", 404), {0, 0, -1, -1, -1}},
+        {"status 500", Respuesta::json("[]", 500), {0, 0, -1, -1, -1}},
+        {"status 204", Respuesta::json("", 204), {0, 0, -1, -1, -1}},
+        {"status 201 with a list", Respuesta::json("[]", 201), {0, 0, -1, -1, -1}},
+        {"slow but within the time-out", lenta, {0, 0, 0, 0, 0}},
+    };
+    ServidorHttps srv("127.0.2.33");
+    apuntar(srv);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.caso);
+        for (const char* ruta : RUTAS) srv.ruta(ruta, c.respuesta);
+        EXPECT_EQ(leer_todo("127.0.2.33"), c.esperado);
+    }
+    {
+        SCOPED_TRACE("redirected to the document");
+        srv.ruta("/destino", Respuesta::json(R"([{"Call":"A","room":"B","device":"WINDOWS",
+            "name":"N","master":"M","callsign":"C"}])"));
+        for (const char* ruta : RUTAS) srv.ruta(ruta, Respuesta::redireccion(srv.url("/destino")));
+        EXPECT_EQ(leer_todo("127.0.2.33"), (std::vector<int>{1, 1, 1, 1, 1}));
+    }
+    {
+        SCOPED_TRACE("no server");
+        prueba::poner("MASTER_WEB_PORT", "1");
+        for (const char* clave : {"URL_MASTERS", "URL_ORVANE"}) {
+            prueba::poner(clave, "https://127.0.2.33:1");
+        }
+        EXPECT_EQ(leer_todo("127.0.2.33"), (std::vector<int>{0, 0, -1, -1, -1}));
+    }
+}
+
+// Entries with a missing field this program reads, or with a non-text where a text is
+// due, are left out; the rest of the list stays.
+TEST_F(Documentos, BadEntriesAreLeftOut) {
+    ServidorHttps srv("127.0.2.34");
+    apuntar(srv);
+    srv.ruta("/masters.json", Respuesta::json(R"([{"name":"A","master":"a"},{"name":"B"},
+        {"master":"c"},{"name":5,"master":"d"},{"name":"E","master":"e"}])"));
+    srv.ruta("/api/rooms4.json", Respuesta::json(R"([{"room":"A","country":"ar","type":"x"},
+        {"country":"ar"},{"room":7,"country":"ar"},{"room":"B","country":3},{"room":"C"},
+        {"room":"D","country":null,"type":"local"}])"));
+    srv.ruta("/api/whois.json", Respuesta::json(R"([{"Call":"A","room":"R","device":"WINDOWS",
+        "loggedInTime":"t","appVersion":13},{"room":"R"},{"Call":"B","device":"ANDROID"}])"));
+
+    EXPECT_EQ(servicios::servidores("EA1ABC"), (std::vector<Master>{{"A", "a"}, {"E", "e"}}));
+    EXPECT_EQ(servicios::salas("127.0.2.34"),
+              (std::vector<Sala>{{"A", "ar", "x"}, {"C", "", ""}, {"D", "", "local"}}));
+    EXPECT_EQ(servicios::whois("127.0.2.34"), (std::vector<Whois>{{"B", "", "ANDROID", "", ""}}));
+}
+
+TEST_F(Documentos, MasterHostMustBeAPlainHostName) {
+    ServidorHttps srv("127.0.2.35");
+    apuntar(srv);
+    srv.ruta("/api/rooms4.json", Respuesta::json(R"([{"room":"A","country":"ar","type":"x"}])"));
+    EXPECT_EQ(servicios::salas("127.0.2.35").size(), 1u);
+    for (const char* host :
+         {"", "127.0.2.35/evil?", "127.0.2.35#x", "user@127.0.2.35", "a b", "127.0.2.35:1/"}) {
+        SCOPED_TRACE(host);
+        EXPECT_TRUE(servicios::salas(host).empty());
+        EXPECT_FALSE(servicios::whois(host).has_value());
+    }
+    EXPECT_EQ(srv.peticiones().size(), 1u);
+}
+
+TEST_F(Documentos, HiddenMasterOnlyForDevelopers) {
+    ServidorHttps srv("127.0.2.36");
+    apuntar(srv);
+    srv.ruta("/masters.json", Respuesta::json(R"([{"name":"Uno","master":"uno"},
+        {"name":"QX4NEB","master":"oculto"},{"name":"Dos","master":"dos"}])"));
+    const struct {
+        const char* call;
+        bool lo_ve;
+    } casos[] = {{"QX7RA", true},  {"QX9ZUL", true}, {"EA1ABC", false},
+                 {"qx7ra", false}, {"", false},      {"QX7RAX", false}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.call);
+        QStringList nombres;
+        for (const Master& m : servicios::servidores(c.call)) nombres << m.name;
+        EXPECT_EQ(nombres,
+                  c.lo_ve ? QStringList({"Uno", "QX4NEB", "Dos"}) : QStringList({"Uno", "Dos"}));
+    }
+}
+
+TEST_F(Documentos, PublishingSendsTheFormAndReturnsTheStatus) {
+    ServidorHttps srv("127.0.2.37");
+    apuntar(srv);
+    const QMap<QString, QString> datos = {{"date", "01/02/2024"},
+                                          {"time", "13:05"},
+                                          {"lugar", "SALA & 1"},
+                                          {"tipo_lugar", "Dravik"},
+                                          {"actividad", "IOTA=SA-001 50%"},
+                                          {"callsign", "LU1ABC"}};
+    Respuesta final_ = Respuesta::json("ok");
+    srv.ruta("/publicado", final_);
+    const struct {
+        const char* caso;
+        Respuesta respuesta;
+        std::optional<int> esperado;
+    } casos[] = {
+        {"published", Respuesta::json("{}", 200), 200},
+        {"refused", Respuesta::json("", 301), 301},
+        {"server error", Respuesta::json("", 500), 500},
+        {"redirected", Respuesta::redireccion(srv.url("/publicado"), 302), 200},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        srv.ruta("/api/crear-actividad/", c.respuesta);
+        EXPECT_EQ(servicios::publicar_actividad(datos), c.esperado);
+    }
+    const auto ps = srv.peticiones();
+    ASSERT_FALSE(ps.empty());
+    EXPECT_EQ(ps[0].metodo, "POST");
+    EXPECT_EQ(ps[0].ruta, "/api/crear-actividad/");
+    QMap<QString, QString> recibido;
+    for (const auto& [k, v] : ps[0].formulario()) recibido.insert(k, v);
+    EXPECT_EQ(recibido, datos);
+
+    prueba::poner("URL_ORVANE", "https://127.0.2.37:1");
+    EXPECT_EQ(servicios::publicar_actividad(datos), std::nullopt);
+}
+
+TEST_F(Documentos, DmrIds) {
+    ServidorHttps srv("127.0.2.38");
+    apuntar(srv);
+    const struct {
+        const char* caso;
+        Respuesta respuesta;
+        QStringList esperado;
+    } casos[] = {
+        {"two ids",
+         Respuesta::json(R"({"count":2,"results":[{"id":7221001},{"id":"7221002"}]})"),
+         {"7221001", "7221002"}},
+        {"count 0", Respuesta::json(R"({"count":0,"results":[{"id":1}]})"), {}},
+        {"no count", Respuesta::json(R"({"results":[{"id":1}]})"), {}},
+        {"bad entries skipped",
+         Respuesta::json(R"({"count":3,"results":[{"id":1.5},{"x":1},7,{"id":334}]})"),
+         {"334"}},
+        {"results not a list", Respuesta::json(R"({"count":1,"results":{"id":1}})"), {}},
+        {"a list", Respuesta::json(R"([{"id":1}])"), {}},
+        {"not JSON", Respuesta::json("nope"), {}},
+        {"error status", Respuesta::json(R"({"count":1,"results":[{"id":1}]})", 500), {}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        srv.ruta("/api/dmr/user/", c.respuesta);
+        EXPECT_EQ(servicios::dmr_ids("LU1ABC"), c.esperado);
+    }
+    const auto ps = srv.peticiones();
+    ASSERT_EQ(ps.size(), std::size(casos));
+    EXPECT_EQ(ps[0].parametro("callsign"), "LU1ABC");
+
+    EXPECT_TRUE(servicios::dmr_ids("").isEmpty());
+    EXPECT_EQ(srv.peticiones().size(), std::size(casos));
+}
+
+class Descarga : public Documentos {
+protected:
+    void SetUp() override {
+        Documentos::SetUp();
+        QDir().mkpath(ruta("DATABASE"));
+        QFile f(lookup::USER_CSV());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(VIEJO);
+    }
+    QByteArray leer(const QString& archivo) {
+        QFile f(archivo);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    static inline const QByteArray VIEJO = "RADIO_ID,CALLSIGN\n1,OLD\n";
+};
+
+TEST_F(Descarga, ReplacesTheRegistryWhole) {
+    ServidorHttps srv("127.0.2.39");
+    apuntar(srv);
+    constexpr qint64 TAMANO = 2 * 1024 * 1024 + 3;
+    for (bool sin_longitud : {false, true}) {
+        SCOPED_TRACE(sin_longitud ? "chunked" : "Content-Length");
+        Respuesta r;
+        r.generado = TAMANO - sin_longitud;
+        r.sin_longitud = sin_longitud;
+        srv.ruta("/static/user.csv", r);
+        EXPECT_TRUE(servicios::descargar_usuarios());
+        EXPECT_EQ(leer(lookup::USER_CSV()), prueba::patron(0, TAMANO - sin_longitud));
+    }
+    EXPECT_EQ(lookup::USER_CSV(), ruta("DATABASE/user.csv"));
+    EXPECT_EQ(servicios::direccion_usuarios(), srv.url("/static/user.csv"));
+}
+
+TEST_F(Descarga, FailureLeavesTheOldFile) {
+    ServidorHttps srv("127.0.2.40");
+    apuntar(srv);
+    Respuesta cortada;
+    cortada.generado = 1024 * 1024;
+    cortada.cortar_en = 400 * 1024;
+    Respuesta cortada_sin_longitud = cortada;
+    cortada_sin_longitud.sin_longitud = true;
+    Respuesta redirigida_a_http = Respuesta::redireccion(
+        QStringLiteral("http://127.0.2.40:%1/static/user.csv").arg(srv.puerto()));
+    const struct {
+        const char* caso;
+        Respuesta respuesta;
+    } casos[] = {
+        {"cut halfway", cortada},
+        {"cut halfway, no length", cortada_sin_longitud},
+        {"not found", Respuesta::json("gone", 404)},
+        {"server error", Respuesta::json("oops", 503)},
+        {"redirect to plain http", redirigida_a_http},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        srv.ruta("/static/user.csv", c.respuesta);
+        EXPECT_FALSE(servicios::descargar_usuarios());
+        EXPECT_EQ(leer(lookup::USER_CSV()), VIEJO);
+    }
+    {
+        SCOPED_TRACE("temporary file cannot be written");
+        srv.ruta("/static/user.csv", Respuesta::json("1,NEW\n"));
+        QFile::remove(ruta("DATABASE/user.tmp"));
+        ASSERT_TRUE(QDir().mkpath(ruta("DATABASE/user.tmp")));  // a folder where the file goes
+        EXPECT_FALSE(servicios::descargar_usuarios());
+        EXPECT_EQ(leer(lookup::USER_CSV()), VIEJO);
+        QDir(ruta("DATABASE/user.tmp")).removeRecursively();
+    }
+    // A partial temporary file left behind is simply overwritten by the next download.
+    EXPECT_TRUE(servicios::descargar_usuarios());
+    EXPECT_EQ(leer(lookup::USER_CSV()), "1,NEW\n");
+    EXPECT_FALSE(QFile::exists(ruta("DATABASE/user.tmp")));
+}
+
+}  // namespace
