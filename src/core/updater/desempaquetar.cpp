@@ -1,0 +1,116 @@
+#include "core/updater/desempaquetar.h"
+
+#include <zip.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace updater {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr unsigned TIPO = 0170000;
+constexpr unsigned ENLACE = 0120000;
+
+struct CerrarZip {
+    void operator()(zip_t* z) const { zip_discard(z); }
+};
+struct CerrarEntrada {
+    void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+using Zip = std::unique_ptr<zip_t, CerrarZip>;
+using Entrada = std::unique_ptr<zip_file_t, CerrarEntrada>;
+
+struct Plan {
+    zip_uint64_t indice;
+    QString ruta;
+    bool carpeta;
+    unsigned modo;  // permission bits, 0 when the archive keeps none
+};
+
+bool escribir(zip_t* z, const Plan& p, const QString& destino) {
+    Entrada e(zip_fopen_index(z, p.indice, 0));
+    if (!e) return false;
+    QFile f(destino);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    std::vector<char> bloque(1 << 16);
+    zip_int64_t n;
+    // A damaged entry (wrong CRC) ends in -1 at its last read.
+    while ((n = zip_fread(e.get(), bloque.data(), bloque.size())) > 0) {
+        if (f.write(bloque.data(), n) != n) return false;
+    }
+    if (n < 0 || !f.flush()) return false;
+    f.close();
+    if (p.modo != 0) {
+        std::error_code ec;
+        fs::permissions(fs::path(destino.toStdU16String()), fs::perms(p.modo), ec);
+        if (ec) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<QString> ruta_interior(const QString& nombre) {
+    QString limpio = nombre;
+    limpio.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (limpio.startsWith(QLatin1Char('/'))) return std::nullopt;
+    QStringList pasos;
+    for (const QString& paso : limpio.split(QLatin1Char('/'))) {
+        if (paso.isEmpty() || paso == QLatin1String(".")) continue;
+        if (paso == QLatin1String("..") || paso.contains(QLatin1Char(':'))) return std::nullopt;
+        pasos << paso;
+    }
+    return pasos.join(QLatin1Char('/'));
+}
+
+bool desempaquetar(const QString& archivo, const QString& destino) {
+    int err = 0;
+    Zip z(zip_open(QFile::encodeName(archivo).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err));
+    if (!z) return false;
+
+    std::vector<Plan> plan;
+    const zip_int64_t total = zip_get_num_entries(z.get(), 0);
+    for (zip_int64_t i = 0; i < total; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(z.get(), i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) return false;
+        const QString nombre = QString::fromUtf8(st.name);
+        zip_uint8_t sistema = 0;
+        zip_uint32_t atributos = 0;
+        if (zip_file_get_external_attributes(z.get(), i, 0, &sistema, &atributos) != 0) {
+            return false;
+        }
+        const unsigned modo = sistema == ZIP_OPSYS_UNIX ? atributos >> 16 : 0;
+        if ((modo & TIPO) == ENLACE) return false;
+        const std::optional<QString> ruta = ruta_interior(nombre);
+        if (!ruta) return false;
+        if (ruta->isEmpty()) continue;
+        const bool carpeta =
+            nombre.endsWith(QLatin1Char('/')) || nombre.endsWith(QLatin1Char('\\'));
+        plan.push_back({static_cast<zip_uint64_t>(i), *ruta, carpeta, modo & 0777});
+    }
+
+    QDir(destino).removeRecursively();
+    const QDir raiz(destino);
+    if (!QDir().mkpath(destino)) return false;
+    for (const Plan& p : plan) {
+        const QString ruta = raiz.filePath(p.ruta);
+        if (p.carpeta) {
+            if (!QDir().mkpath(ruta)) return false;
+            continue;
+        }
+        if (!QDir().mkpath(QFileInfo(ruta).absolutePath()) || !escribir(z.get(), p, ruta)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace updater
