@@ -8,6 +8,7 @@
 
 #include "app/cierre_por_senal.h"
 #include "core/core.h"
+#include "core/updater/updater.h"
 #include "ui/main_window.h"
 
 namespace {
@@ -33,10 +34,11 @@ void preparar_toolkit(QApplication& app) {
 int main(int argc, char* argv[]) {
     core::iniciar(argc > 0 ? argv[0] : nullptr);
     if (argc > 1 && std::strcmp(argv[1], "--actualizar") == 0) {
-        if (argc < 3) {
+        if (argc < 3 || !*argv[2]) {
             std::fprintf(stderr, "--actualizar needs the folder of the installed program\n");
             return 2;
         }
+        updater::aplicar(QString::fromLocal8Bit(argv[2]));
         return 0;
     }
 #ifdef Q_OS_LINUX
@@ -49,5 +51,7 @@ int main(int argc, char* argv[]) {
     MainWindow ventana;
     ventana.show();
     CierrePorSenal cierre([&ventana] { ventana.close(); });
-    return app.exec();
+    const int codigo = app.exec();
+    updater::iniciar_pendiente();
+    return codigo;
 }
