@@ -3,6 +3,9 @@
 // run of this program (a disabled test that the parent starts), because the session bus
 // connection is shared by the whole process and ends it when that bus goes away.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -155,6 +158,27 @@ TEST(CredencialesDelSistema, WithoutABusTheyStayInMemory) {
     QTemporaryDir dir;
     QProcessEnvironment env = entorno_aislado(dir);
     env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.filePath("nadie"));
+    ejecutar_hijo("CredencialesHijo.DISABLED_SinAlmacen", env);
+}
+
+// A bus that takes the connection and never answers: the store gives up after its time-out
+// and is taken as missing, and the program goes on.
+TEST(CredencialesDelSistema, ABusThatNeverAnswersHangsNothing) {
+    QTemporaryDir dir;
+    const QByteArray ruta = QFile::encodeName(dir.filePath("bus"));
+    sockaddr_un dir_bus{};
+    dir_bus.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(ruta.size()), sizeof(dir_bus.sun_path));
+    memcpy(dir_bus.sun_path, ruta.constData(), ruta.size());
+    struct Socket {
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        ~Socket() { close(fd); }
+    } mudo;
+    ASSERT_GE(mudo.fd, 0);
+    ASSERT_EQ(bind(mudo.fd, reinterpret_cast<const sockaddr*>(&dir_bus), sizeof dir_bus), 0);
+    ASSERT_EQ(listen(mudo.fd, 16), 0);  // connections wait, unanswered
+    QProcessEnvironment env = entorno_aislado(dir);
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.filePath("bus"));
     ejecutar_hijo("CredencialesHijo.DISABLED_SinAlmacen", env);
 }
 
