@@ -16,6 +16,9 @@ public:
 };
 
 // The platform's store (Secret Service, Keychain, Credential Manager) through QtKeychain.
+// Used on the application's thread while a QCoreApplication exists; without one, and after
+// an error or a time-out of a few seconds, it reports itself missing for the rest of the run.
 std::unique_ptr<Credenciales> credenciales_del_sistema();
-// Memory only, for this run: nothing is written anywhere.
+// Memory only, for this run: nothing is written anywhere. It confirms every write, as a
+// working store does (for tests and tools).
 std::unique_ptr<Credenciales> credenciales_en_memoria();
