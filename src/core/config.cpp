@@ -166,7 +166,9 @@ bool Config::almacen_disponible() const {
 
 void Config::cargar() {
     // A file that cannot be read reads as empty: every setting takes its default.
-    IniDocumento doc = IniDocumento::leer(archivo_).value_or(IniDocumento());
+    std::optional<IniDocumento> leido = IniDocumento::leer(archivo_);
+    const bool legible = leido.has_value() || !QFile::exists(archivo_);
+    IniDocumento doc = std::move(leido).value_or(IniDocumento());
     Ajustes a;
     for (const Campo& c : CAMPOS) {
         if (c.credencial) continue;
@@ -226,14 +228,15 @@ void Config::cargar() {
     std::lock_guard lock(documento_mutex_);
     *documento_ = std::move(doc);
     en_almacen_ = std::move(en_almacen);
-    if (reescribir) documento_->escribir(archivo_);
+    legible_ = legible;
+    if (reescribir && legible_) documento_->escribir(archivo_);
 }
 
 bool Config::escribir(const std::function<void(IniDocumento&)>& cambios) {
     std::lock_guard lock(documento_mutex_);
     documento_->asegurar_secciones(SECCIONES);
     cambios(*documento_);
-    return documento_->escribir(archivo_);
+    return legible_ && documento_->escribir(archivo_);
 }
 
 bool Config::guardar() {

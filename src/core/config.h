@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 
 class Credenciales;
 class IniDocumento;
@@ -86,7 +87,7 @@ public:
     }
     // Changes a value in memory; a save writes it.
     template <class T>
-    void set(T Ajustes::*campo, T valor) {
+    void set(T Ajustes::*campo, std::type_identity_t<T> valor) {
         std::lock_guard lock(mutex_);
         valores_.*campo = std::move(valor);
     }
@@ -121,6 +122,9 @@ private:
     // The document and what the store is known to hold; used on the interface thread.
     std::mutex documento_mutex_;
     std::unique_ptr<IniDocumento> documento_;
+    // False when the file exists but could not be read: replacing it would lose what the
+    // operator wrote there.
+    bool legible_ = true;
     QMap<QString, QString> en_almacen_;
     mutable std::mutex mutex_;
     Ajustes valores_;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -324,6 +325,18 @@ TEST_F(ConfigTest, SaveSendsCredentialsToTheStoreOnly) {
     EXPECT_FALSE(a.agc);
     EXPECT_EQ(a.pass_eqsl, "");
     EXPECT_EQ(a.apikey_qrz, "k1");
+}
+
+TEST_F(ConfigTest, UnreadableFileIsNeverReplaced) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
+    const QString antes = "[DEFAULTS]\nmyCall = LU1ABC\nmine = 1\n";
+    escribir_archivo(ruta(), antes);
+    QFile::setPermissions(ruta(), QFileDevice::WriteOwner);
+    auto cfg = abrir();
+    EXPECT_EQ(cfg->get(&Ajustes::my_call), "NOCALL");
+    EXPECT_FALSE(cfg->guardar());
+    QFile::setPermissions(ruta(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(leer_archivo(ruta()), antes);
 }
 
 // Worker threads read while the interface thread changes and saves: each read sees one
