@@ -2,7 +2,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
+#include <algorithm>
+#include <optional>
 #include <variant>
 
 #include "core/core.h"
@@ -81,14 +82,15 @@ QString texto(const char* s) {
     return QString::fromLatin1(s);
 }
 
-bool es_decimal(const QString& s) {
-    static const QRegularExpression solo_cifras(QStringLiteral("^[0-9]+$"));
-    return solo_cifras.match(s).hasMatch();
+bool solo_cifras(QStringView s) {
+    return !s.isEmpty() &&
+           std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
+// A decimal integer with an optional sign; nothing when it does not fit.
 std::optional<int> entero(const QString& s) {
-    static const QRegularExpression con_signo(QStringLiteral("^[+-]?[0-9]+$"));
-    if (!con_signo.match(s).hasMatch()) return std::nullopt;
+    const bool signo = s.startsWith(u'+') || s.startsWith(u'-');
+    if (!solo_cifras(QStringView(s).mid(signo ? 1 : 0))) return std::nullopt;
     bool ok = false;
     const int n = s.toInt(&ok, 10);
     return ok ? std::optional<int>(n) : std::nullopt;
@@ -188,13 +190,13 @@ void Config::cargar() {
         QString& valor = a.*std::get<QString Ajustes::*>(c.miembro);
         const std::optional<QString> en_archivo = doc.valor(seccion, clave);
         // An empty value in the file holds nothing and must not wipe a stored one.
-        if (en_archivo && !en_archivo->isEmpty() && almacen_->disponible() &&
-            almacen_->escribir(clave, *en_archivo)) {
+        const bool en_claro = en_archivo && !en_archivo->isEmpty();
+        if (en_claro && almacen_->disponible() && almacen_->escribir(clave, *en_archivo)) {
             doc.quitar(seccion, clave);
             reescribir = true;
             valor = *en_archivo;
             en_almacen[clave] = valor;
-        } else if (en_archivo && !en_archivo->isEmpty()) {
+        } else if (en_claro) {
             valor = *en_archivo;
         } else {
             if (en_archivo) reescribir = doc.quitar(seccion, clave) || reescribir;
@@ -215,7 +217,7 @@ void Config::cargar() {
         if (tabla == VENTANA) continue;
         QList<int> anchos;
         for (const QString& item : lista(*doc.valor(UI, tabla))) {
-            if (!es_decimal(item)) continue;
+            if (!solo_cifras(item)) continue;  // no sign, no space
             if (const auto n = entero(item)) anchos << *n;
         }
         a.columnas.insert(tabla, anchos);
