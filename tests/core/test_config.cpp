@@ -8,23 +8,12 @@
 #include <memory>
 #include <thread>
 
+#include "core/ayudas.h"
 #include "core/config.h"
 #include "core/credenciales.h"
-#include "core/imprimir_qt.h"
 #include "core/ini.h"
 
 namespace {
-
-QString leer_archivo(const QString& ruta) {
-    QFile f(ruta);
-    return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
-}
-
-void escribir_archivo(const QString& ruta, const QString& texto) {
-    QFile f(ruta);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(texto.toLocal8Bit());
-}
 
 // A credential store the test can look into, and take away.
 struct Almacen {

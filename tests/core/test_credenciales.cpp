@@ -18,24 +18,13 @@
 #include <chrono>
 #include <memory>
 
+#include "core/ayudas.h"
 #include "core/config.h"
 #include "core/credenciales.h"
-#include "core/imprimir_qt.h"
 
 namespace {
 
 constexpr int ESPERA_MS = 60'000;
-
-QString leer_archivo(const QString& ruta) {
-    QFile f(ruta);
-    return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
-}
-
-void escribir_archivo(const QString& ruta, const QString& texto) {
-    QFile f(ruta);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(texto.toLocal8Bit());
-}
 
 // A program started by the test and stopped when the test ends, whatever happens.
 struct Proceso {

@@ -8,7 +8,7 @@
 #include <csignal>
 #include <optional>
 
-#include "core/imprimir_qt.h"
+#include "core/ayudas.h"
 #include "core/ini.h"
 
 namespace {
@@ -19,16 +19,6 @@ struct CasoLectura {
     const char* clave;
     std::optional<QString> esperado;
 };
-
-QByteArray contenido(const QString& ruta) {
-    QFile f(ruta);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool escribir_bytes(const QString& ruta, const QByteArray& datos) {
-    QFile f(ruta);
-    return f.open(QIODevice::WriteOnly) && f.write(datos) == datos.size();
-}
 
 }  // namespace
 
@@ -125,7 +115,7 @@ TEST(IniDocumento, FileRoundTripInThePlatformEncoding) {
     IniDocumento doc;
     doc.poner("A", "idioma", QStringLiteral("Português"));
     ASSERT_TRUE(doc.escribir(ruta));
-    EXPECT_EQ(contenido(ruta), QStringLiteral("[A]\nidioma = Português\n\n").toLocal8Bit());
+    EXPECT_EQ(leer_archivo(ruta), QStringLiteral("[A]\nidioma = Português\n\n"));
     const auto leido = IniDocumento::leer(ruta);
     ASSERT_TRUE(leido.has_value());
     EXPECT_EQ(leido->valor("A", "idioma"), QStringLiteral("Português"));
@@ -136,8 +126,8 @@ TEST(IniDocumento, FileRoundTripInThePlatformEncoding) {
 TEST(IniDocumento, FailedWriteLeavesThePreviousFileWhole) {
     QTemporaryDir dir;
     const QString ruta = dir.filePath("config.ini");
-    const QByteArray antes = "[A]\nk = viejo\n\n";
-    ASSERT_TRUE(escribir_bytes(ruta, antes));
+    const QString antes = "[A]\nk = viejo\n\n";
+    escribir_archivo(ruta, antes);
 
     IniDocumento doc = *IniDocumento::leer(ruta);
     doc.poner("A", "k", QString(4096, u'n'));
@@ -153,7 +143,7 @@ TEST(IniDocumento, FailedWriteLeavesThePreviousFileWhole) {
     std::signal(SIGXFSZ, senal);
 
     EXPECT_FALSE(escrito);
-    EXPECT_EQ(contenido(ruta), antes);
+    EXPECT_EQ(leer_archivo(ruta), antes);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"config.ini"}));
 
     // With room on the disk the same document replaces the file.
