@@ -230,6 +230,18 @@ TEST_F(Cliente, RecibeMensajesYAcuses) {
               "Error parsing packet: packet has no body\n");
 }
 
+// A server that never ends its line cannot make the client hold it all: past 64 KiB the
+// unfinished line is dropped, and what follows of it no longer parses.
+TEST_F(Cliente, UnaLineaSinFinNoCreceSinLimite) {
+    iniciar("127.0.4.13");
+    conectar();
+    testing::internal::CaptureStdout();
+    entregar("LU9XYZ>APRS::LU1ABC   :" + std::string(70000, 'x') + "\n");
+    const std::string consola = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(eventos.lista(), std::vector<std::string>{"msg ZZ9ZZ LU1ABC marca1"});
+    EXPECT_EQ(consola, "Error parsing packet: packet has no body\n");
+}
+
 TEST_F(Cliente, UnRepetidoValeOtraVezPasadosDiezMinutos) {
     iniciar("127.0.4.5");
     conectar();
