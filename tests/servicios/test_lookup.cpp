@@ -290,6 +290,28 @@ TEST_F(Foto, FailedImageIsTriedAgain) {
     EXPECT_EQ(archivos(), QStringList{cache("RF1AAH")});
 }
 
+// Pages nested far deeper than any real one are not parsed (the parser would take minutes);
+// ordinary pages with many unclosed or void tags, scripts and comments still are.
+TEST_F(Foto, DeeplyNestedPagesAreNotParsed) {
+    srv_.ruta("/pics/l.png", imagen(png(20, 20)));
+    const QByteArray img = "<img id=\"mypic\" src=\"" + srv_.url("/pics/l.png").toUtf8() + "\">";
+    QByteArray normal = "<!DOCTYPE html><html><body>";
+    for (int i = 0; i < 200; ++i) normal += "<div class=\"c\">";
+    for (int i = 0; i < 3000; ++i) normal += "<p>text<br><li>item<img src=x><input/>";
+    normal += "<script>var s = '" + QByteArray(2000, 'x').replace("x", "<b>") + "';</script>";
+    normal += "<!-- " + QByteArray(2000, 'x').replace("x", "<i>") + " -->" + img;
+    for (int i = 0; i < 200; ++i) normal += "</div>";
+    Respuesta r;
+    r.cuerpo = normal + "</body></html>";
+    srv_.ruta("/db/RF1AAL", r);
+    r.cuerpo = QByteArray(20000, 'x').replace("x", "<b>") + img;
+    srv_.ruta("/db/RF1AAM", r);
+
+    EXPECT_EQ(foto("RF1AAL"), cache("RF1AAL"));
+    EXPECT_EQ(foto("RF1AAM"), lookup::FOTO_NO_QRZ());
+    EXPECT_EQ(srv_.contar("/pics/l.png"), 1);
+}
+
 QByteArray be32(quint32 v) {
     QByteArray b(4, '\0');
     for (int i = 0; i < 4; ++i) b[i] = char(v >> (24 - 8 * i));

@@ -13,8 +13,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QSet>
 #include <QUrl>
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <mutex>
 
@@ -104,8 +106,54 @@ bool letras_y_digitos(const QString& s) {
     });
 }
 
+// The parser's time grows with the square of the nesting depth (a 50 kB page of nested
+// <b> takes it minutes), so a page nested deeper than any real one is not parsed. The
+// depth is estimated from the tags, leaving out those that never hold others or that
+// close themselves, and the content of scripts, styles and comments.
+constexpr int PROFUNDIDAD_MAXIMA = 1000;
+
+bool demasiado_profundo(const QByteArray& html) {
+    static const QSet<QByteArray> sin_cierre = {
+        "area",  "base",  "br",       "col",    "embed", "hr",     "img",      "input",
+        "link",  "meta",  "param",    "source", "track", "wbr",    "p",        "li",
+        "dt",    "dd",    "tr",       "td",     "th",    "option", "optgroup", "thead",
+        "tbody", "tfoot", "colgroup", "rb",     "rt",    "rp",     "!doctype"};
+    const char* p = html.constData();
+    const char* fin = p + html.size();
+    int profundidad = 0;
+    auto saltar_hasta = [&](const char* marca) {
+        const char* q = std::search(p, fin, marca, marca + std::strlen(marca));
+        p = q == fin ? fin : q + std::strlen(marca);
+    };
+    while ((p = std::find(p, fin, '<')) != fin) {
+        ++p;
+        if (fin - p >= 3 && std::equal(p, p + 3, "!--")) {
+            saltar_hasta("-->");
+            continue;
+        }
+        const bool cierre = p != fin && *p == '/';
+        if (cierre) ++p;
+        QByteArray nombre;
+        while (p != fin && (std::isalnum(uchar(*p)) || *p == '!'))
+            nombre += char(std::tolower(uchar(*p++)));
+        if (nombre.isEmpty() || sin_cierre.contains(nombre)) continue;
+        const char* fin_tag = std::find(p, fin, '>');
+        if (cierre) {
+            profundidad = std::max(0, profundidad - 1);
+        } else if (fin_tag == fin || fin_tag[-1] != '/') {
+            if (++profundidad > PROFUNDIDAD_MAXIMA) return true;
+            if (nombre == "script" || nombre == "style") {
+                saltar_hasta(nombre == "script" ? "</script" : "</style");
+                --profundidad;
+            }
+        }
+    }
+    return false;
+}
+
 // The `src` of the first element whose id is "mypic", or an empty text.
 QString src_de_mypic(const QByteArray& html) {
+    if (demasiado_profundo(html)) return {};
     GumboOutput* salida =
         gumbo_parse_with_options(&kGumboDefaultOptions, html.constData(), size_t(html.size()));
     QString src;
