@@ -29,6 +29,24 @@ void preparar_toolkit(QApplication& app) {
     }
 }
 
+void instalar_traduccion(QApplication& app, QTranslator& traductor, const QString& language) {
+    const QString archivo = lang::traduccion_qt(language);
+    if (archivo.isEmpty()) return;
+    if (traductor.load(archivo, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        app.installTranslator(&traductor);
+    }
+}
+
+// The logbook and contest tables, where missing. A failure is shown, and the program goes
+// on: the logbook tab reports again when it is used.
+void crear_tablas() {
+    QDir().mkpath(QDir(core::BASE_DIR()).filePath(QStringLiteral("DATABASE")));
+    QString fallo;
+    if (auto r = logbook::crear(); !r) fallo = r.error().texto();
+    else if (auto c = concursos::crear(); !c) fallo = c.error().texto();
+    if (!fallo.isEmpty()) QMessageBox::critical(nullptr, QStringLiteral("Error"), fallo);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -48,7 +66,13 @@ int main(int argc, char* argv[]) {
 #endif
     QApplication app(argc, argv);
     preparar_toolkit(app);
-    MainWindow ventana;
+    Config cfg;
+    const QString language = cfg.get(&Ajustes::language);
+    const lang::Textos& L = lang::elegir_textos(language);
+    QTranslator traductor;
+    instalar_traduccion(app, traductor, language);
+    crear_tablas();
+    MainWindow ventana(cfg, L);
     ventana.show();
     CierrePorSenal cierre([&ventana] { ventana.close(); });
     const int codigo = app.exec();

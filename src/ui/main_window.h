@@ -2,8 +2,16 @@
 // The main window: owns the long-lived objects and shows the tabs.
 #include <QMainWindow>
 
+#include "lang/textos.h"
+
+class Config;
+
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    MainWindow(Config& cfg, const lang::Textos& L, QWidget* parent = nullptr);
+
+private:
+    Config& cfg;
+    const lang::Textos& L;
 };
