@@ -169,8 +169,7 @@ bool DravikClient::cerrar_conexion(const ConexionPtr& cual) {
     tx_ = false;
     conectado_ = false;
     conexion_->stop.set();
-    _send(conexion_, datagrama::logout());
-    conexion_->udp.cerrar();
+    conexion_->udp.despedir(datagrama::logout());
     conexion_.reset();
     emit_(ev::conexion{false});  // under the lock, so connection events keep their order
     return true;
@@ -393,11 +392,12 @@ void DravikClient::iniciar_tx() {
 void DravikClient::detener_tx() {
     std::lock_guard lock(tx_mutex_);
     if (!tx_) return;
+    const ConexionPtr c = actual();
     {
         std::lock_guard emisor(emisor_mutex_);
         tx_ = false;
         tx_time_ = 0;
-        if (cfg_.get(&Ajustes::rxctrl) != MANUAL) _frame_fin(actual());
+        if (cfg_.get(&Ajustes::rxctrl) != MANUAL) _frame_fin(c);
     }
     emit_(ev::fin_qso{cfg_.get(&Ajustes::my_call), room(), tx_inicio_.load()});
 }

@@ -40,6 +40,10 @@ SocketUdp::~SocketUdp() {
 
 void SocketUdp::enviar(const QByteArray& datos) {
     std::lock_guard lock(mutex_);
+    enviar_bloqueado(datos);
+}
+
+void SocketUdp::enviar_bloqueado(const QByteArray& datos) {
     if (cerrado_ || fd_ < 0 || !master_) return;
     ::sendto(fd_, datos.constData(), static_cast<std::size_t>(datos.size()), MSG_NOSIGNAL,
              reinterpret_cast<const sockaddr*>(&*master_), sizeof(sockaddr_in));
@@ -63,8 +67,18 @@ SocketUdp::Lectura SocketUdp::recibir(std::span<char> buffer) {
     return {Resultado::Datos, static_cast<std::size_t>(n), del_master};
 }
 
+void SocketUdp::despedir(const QByteArray& datos) {
+    std::lock_guard lock(mutex_);
+    enviar_bloqueado(datos);
+    cerrar_bloqueado();
+}
+
 void SocketUdp::cerrar() {
     std::lock_guard lock(mutex_);
+    cerrar_bloqueado();
+}
+
+void SocketUdp::cerrar_bloqueado() {
     if (cerrado_) return;
     cerrado_ = true;
     // On an unconnected datagram socket this still wakes a blocked recvfrom.

@@ -36,12 +36,17 @@ public:
     // Wakes the receiver and ends the socket's use; the descriptor itself is released
     // with the object, so no other thread can ever meet a reused descriptor.
     void cerrar();
+    // Sends a last datagram and closes, with no other send in between.
+    void despedir(const QByteArray& datos);
     bool cerrado() const;
 
     // The local port the system picked (0 before the first send).
     std::uint16_t puerto_local() const;
 
 private:
+    void enviar_bloqueado(const QByteArray& datos);
+    void cerrar_bloqueado();
+
     int fd_ = -1;
     std::optional<sockaddr_in> master_;
     mutable std::mutex mutex_;  // orders sends against cerrar
