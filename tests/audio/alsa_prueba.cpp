@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QTextStream>
-#include <cstdlib>
+#include <QTemporaryDir>
 #include <cstring>
-#include <memory>
+
+#include "support/alsa/configuracion_alsa.h"
 
 namespace alsa_prueba {
 
@@ -17,9 +17,11 @@ QTemporaryDir& carpeta() {
     return dir;
 }
 
-int configuraciones = 0;
+Configuracion& configuracion() {
+    static Configuracion conf(carpeta().path());
+    return conf;
+}
 
-// Before any test, so that PortAudio's first initialisation already sees the devices.
 class Entorno : public testing::Environment {
 public:
     void SetUp() override {
@@ -31,21 +33,6 @@ public:
 [[maybe_unused]] testing::Environment* const entorno =
     testing::AddGlobalTestEnvironment(new Entorno);  // gtest owns it
 
-QString definicion(const QString& id, const QString& nombre) {
-    const QString entrada_raw = entrada(nombre);
-    if (!QFile::exists(entrada_raw)) escribir_raw(entrada_raw, {});
-    return QStringLiteral(
-               "pcm.%1 { type file; slave.pcm \"null\"; file \"%2\"; infile \"%3\"; "
-               "format \"raw\" }\n")
-        .arg(id, salida(nombre), entrada_raw);
-}
-
-void apuntar(const QString& extra) {
-    QString ruta = QStringLiteral("/usr/share/alsa/alsa.conf");
-    if (!extra.isEmpty()) ruta += QLatin1Char(':') + extra;
-    setenv("ALSA_CONFIG_PATH", ruta.toLocal8Bit().constData(), 1);
-}
-
 }  // namespace
 
 const QStringList& dispositivos_base() {
@@ -54,26 +41,17 @@ const QStringList& dispositivos_base() {
 }
 
 void usar(const QStringList& nombres) {
-    const QString ruta = carpeta().filePath(QStringLiteral("alsa_%1.conf").arg(++configuraciones));
-    QFile archivo(ruta);
-    ASSERT_TRUE(archivo.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QTextStream texto(&archivo);
-    texto << definicion(QStringLiteral("!default"), QStringLiteral("default"));
-    for (const QString& nombre : nombres) texto << definicion(nombre, nombre);
-    texto.flush();
-    archivo.close();
-    apuntar(ruta);
+    ASSERT_TRUE(configuracion().usar(nombres));
 }
-
 void usar_sistema() {
-    apuntar({});
+    Configuracion::usar_sistema();
 }
 
 QString salida(const QString& nombre) {
-    return carpeta().filePath(nombre + QStringLiteral(".out"));
+    return configuracion().salida(nombre);
 }
 QString entrada(const QString& nombre) {
-    return carpeta().filePath(nombre + QStringLiteral(".in"));
+    return configuracion().entrada(nombre);
 }
 
 template <class T>
@@ -82,7 +60,8 @@ std::vector<T> leer_raw(const QString& path) {
     if (!archivo.open(QIODevice::ReadOnly)) return {};
     const QByteArray bytes = archivo.readAll();
     std::vector<T> muestras(static_cast<std::size_t>(bytes.size()) / sizeof(T));
-    std::memcpy(muestras.data(), bytes.constData(), muestras.size() * sizeof(T));
+    if (!muestras.empty())
+        std::memcpy(muestras.data(), bytes.constData(), muestras.size() * sizeof(T));
     return muestras;
 }
 template std::vector<std::int16_t> leer_raw(const QString&);

@@ -1,10 +1,8 @@
 #pragma once
-// ALSA devices for the audio tests: each named device plays into <name>.out and captures
-// from <name>.in in a temporary folder (raw 16-bit little-endian at whatever format the
-// stream asks for), through the file and null plugins, with no real-time pacing.
+// The audio suite's ALSA devices (see support/alsa), set up before the first test so that
+// PortAudio's first initialisation already sees them, and raw sample files.
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <cstdint>
 #include <vector>
 
@@ -13,11 +11,8 @@ namespace alsa_prueba {
 // The devices the tests start from, in this order.
 const QStringList& dispositivos_base();
 
-// Writes a configuration that defines `nombres` in that order, plus a default device
-// that plays into "default.out", and points ALSA_CONFIG_PATH at the system's alsa.conf
-// followed by it. PortAudio sees it at its next initialisation (audio::refrescar).
+// Defines `nombres` in that order, plus the default device (see Configuracion::usar).
 void usar(const QStringList& nombres);
-// The system's configuration only, as on a machine without a sound card.
 void usar_sistema();
 
 QString salida(const QString& nombre);

@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -34,7 +35,7 @@ QString comillas(const QString& path) {
 Frame muestras_sox(const QString& path) {
     const std::string crudo = correr("sox " + comillas(path) + " -t raw -e signed -b 16 -L -");
     Frame muestras(crudo.size() / 2);
-    std::memcpy(muestras.data(), crudo.data(), muestras.size() * 2);
+    if (!muestras.empty()) std::memcpy(muestras.data(), crudo.data(), muestras.size() * 2);
     return muestras;
 }
 

@@ -40,6 +40,9 @@ void AGC::procesar(std::span<std::int16_t> pcm) {
     const int valor_pico = audio::pico(pcm);
     if (valor_pico * factor > LIMITE) factor = static_cast<double>(LIMITE) / valor_pico;
     for (std::int16_t& s : pcm) {
-        s = static_cast<std::int16_t>(std::floor(std::clamp(s * factor, -32768.0, 32767.0)));
+        // Rounded down: truncation, one lower for negative fractions (cheaper than floor).
+        const double x = std::clamp(s * factor, -32768.0, 32767.0);
+        const auto entero = static_cast<std::int32_t>(x);
+        s = static_cast<std::int16_t>(entero - (entero > x ? 1 : 0));
     }
 }

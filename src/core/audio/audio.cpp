@@ -345,9 +345,9 @@ int abiertos() {
 
 int rms(std::span<const std::int16_t> pcm) {
     if (pcm.empty()) return 0;
-    double suma = 0.0;
-    for (const std::int16_t s : pcm) suma += static_cast<double>(s) * s;
-    return static_cast<int>(std::sqrt(suma / static_cast<double>(pcm.size())));
+    std::int64_t suma = 0;  // exact: at most 2^30 per sample
+    for (const std::int16_t s : pcm) suma += static_cast<std::int32_t>(s) * s;
+    return static_cast<int>(std::sqrt(static_cast<double>(suma) / static_cast<double>(pcm.size())));
 }
 
 int pico(std::span<const std::int16_t> pcm) {

@@ -88,7 +88,20 @@ struct SerialPTT::Linea {
 
     void escribir(const QString& modo, bool on) {
         std::lock_guard lock(mutex);
-        if (!abierto) return;
+        if (abierto) fijar(modo, on);
+    }
+    // The radio is released before the port goes, under one lock, so that no key from
+    // another thread can slip in between.
+    void cerrar(const QString& modo, bool soltar) {
+        std::lock_guard lock(mutex);
+        if (!abierto) return;  // the same port serving both directions
+        if (soltar) fijar(modo, false);
+        puerto->cerrar();
+        abierto = false;
+    }
+
+private:
+    void fijar(const QString& modo, bool on) {
         if (modo == SERIAL_RTS) puerto->rts(on);
         if (modo == SERIAL_DTR) puerto->dtr(on);
     }
@@ -167,16 +180,8 @@ void SerialPTT::cerrar() {
         tx = std::exchange(tx_, nullptr);
         modo = modo_tx_;
     }
-    // The radio is released before its port goes: a port closed while keyed may leave
-    // the line where it was on some adapters.
-    if (tx) tx->escribir(modo, false);
-    for (const auto& linea : {tx, rx}) {
-        if (!linea) continue;
-        std::lock_guard lock(linea->mutex);
-        if (!linea->abierto) continue;  // the same port serving both directions
-        linea->puerto->cerrar();
-        linea->abierto = false;
-    }
+    if (tx) tx->cerrar(modo, true);
+    if (rx) rx->cerrar(modo, false);
 }
 
 bool SerialPTT::tx() const {
