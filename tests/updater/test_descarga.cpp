@@ -84,8 +84,10 @@ protected:
 
 TEST_F(Descarga, ManifestOffersOnlyANewerVersion) {
     prueba::ServidorHttps srv(QStringLiteral("127.0.5.1"));
-    const QString ruta = QStringLiteral("/software/version_nacional/version.json");
-    qputenv("DRAVIK_URL_MANIFIESTO", srv.url(ruta).toUtf8());
+    const auto publicar = [&](int n) {
+        qputenv("DRAVIK_URL_MANIFIESTO",
+                srv.url(QStringLiteral("/%1/version.json").arg(n)).toUtf8());
+    };
     const struct {
         const char* cuerpo;
         int status;
@@ -104,10 +106,16 @@ TEST_F(Descarga, ManifestOffersOnlyANewerVersion) {
         {R"({"version":"0.14")", 200, nullptr},
         {R"({"version":"0.14"})", 500, nullptr},
     };
+    // Every answer is in place before the first request: the server's threads keep copies.
+    for (int n = 0; n < int(std::size(casos)); ++n) {
+        srv.ruta(QStringLiteral("/%1/version.json").arg(n),
+                 prueba::Respuesta::json(casos[n].cuerpo, casos[n].status));
+    }
     const Instalacion i = linux_();
-    for (const auto& c : casos) {
+    for (int n = 0; n < int(std::size(casos)); ++n) {
+        const auto& c = casos[n];
         SCOPED_TRACE(c.cuerpo);
-        srv.ruta(ruta, prueba::Respuesta::json(c.cuerpo, c.status));
+        publicar(n);
         // Leftovers of an earlier update go first, whatever the answer.
         escribir(i.carpeta + QStringLiteral("/_update/nuevo/x"), "old");
         escribir(imagen + QStringLiteral(".nuevo"), "old");
@@ -120,7 +128,7 @@ TEST_F(Descarga, ManifestOffersOnlyANewerVersion) {
         }
     }
 
-    srv.ruta(ruta, prueba::Respuesta::json(casos[0].cuerpo));
+    publicar(0);
     const std::optional<Manifiesto> m = updater::consultar(i);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->notas, QStringLiteral("Notes"));

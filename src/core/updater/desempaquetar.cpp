@@ -73,7 +73,12 @@ std::optional<QString> ruta_interior(const QString& nombre) {
 
 bool desempaquetar(const QString& archivo, const QString& destino) {
     int err = 0;
-    Zip z(zip_open(QFile::encodeName(archivo).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err));
+#ifdef Q_OS_WIN
+    const QByteArray nombre_zip = archivo.toUtf8();  // libzip takes UTF-8 names there
+#else
+    const QByteArray nombre_zip = QFile::encodeName(archivo);
+#endif
+    Zip z(zip_open(nombre_zip.constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err));
     if (!z) return false;
 
     std::vector<Plan> plan;
