@@ -129,10 +129,12 @@ void APRSClient::Nucleo::conectar() {
 
 void APRSClient::Nucleo::cerrar() {
     cerrado = true;
-    activo = false;
     std::shared_ptr<ConexionTcp> c;
     {
+        // Under the lock that conectar sets it under, so a connection made meanwhile cannot
+        // leave it true.
         std::lock_guard lock(sock_mutex);
+        activo = false;
         c = std::move(sock);
     }
     if (c) c->cortar();
