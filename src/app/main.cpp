@@ -6,9 +6,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QTranslator>
+
 #include "app/cierre_por_senal.h"
+#include "core/concursos/concursos.h"
+#include "core/config.h"
+#include "core/credenciales.h"
 #include "core/core.h"
+#include "core/logbook/logbook.h"
 #include "core/updater/updater.h"
+#include "lang/idiomas.h"
 #include "ui/main_window.h"
 
 namespace {

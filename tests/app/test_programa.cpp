@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+
+// The program itself, started as an operator would, in a folder of its own.
+namespace {
+
+QString programa() { return QDir::current().filePath(QStringLiteral("dravik_qt")); }
+
+QProcessEnvironment entorno_de(const QTemporaryDir& base) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("DRAVIK_BASE_DIR"), base.path());
+    env.insert(QStringLiteral("DRAVIK_RESOURCE_DIR"), QDir::currentPath());
+    // No session bus: the credential store is reported missing, nothing hangs.
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
+    return env;
+}
+
+bool esperar_archivo(const QString& ruta, int ms) {
+    for (int t = 0; t < ms; t += 50) {
+        if (QFile::exists(ruta)) return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(Programa, StartsAndClosesCleanlyOnTerm) {
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    QProcess p;
+    p.setProcessEnvironment(entorno_de(base));
+    p.start(programa(), {});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    // The settings file and the logbook appear during start-up, before the loop runs.
+    ASSERT_TRUE(esperar_archivo(base.filePath(QStringLiteral("config.ini")), 60000));
+    ASSERT_TRUE(esperar_archivo(base.filePath(QStringLiteral("DATABASE/logbook.db3")), 60000));
+    QThread::msleep(1000);
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
+TEST(Programa, HandOverWithoutFolderFailsClearly) {
+    QTemporaryDir base;
+    QProcess p;
+    p.setProcessEnvironment(entorno_de(base));
+    p.start(programa(), {QStringLiteral("--actualizar")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_NE(p.exitCode(), 0);
+    EXPECT_FALSE(p.readAllStandardError().isEmpty());
+    // Nothing of the toolkit or the settings ran.
+    EXPECT_FALSE(QFile::exists(base.filePath(QStringLiteral("config.ini"))));
+}
