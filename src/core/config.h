@@ -99,8 +99,8 @@ public:
     }
 
     // Reading and saving run on the interface thread (the credential store answers through
-    // its event loop). The savers return false when the file could not be replaced; the
-    // previous file is then left whole.
+    // its event loop). The savers return false when the file could not be replaced (the
+    // previous file is then left whole) or the store refused a credential.
     void cargar();
     bool guardar();
     bool guardar_alarmas(const QStringList& lista);
