@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <algorithm>
 
 Alarmas::Alarmas(const QStringList& indicativos) {
     set_indicativos(indicativos);
@@ -25,7 +26,9 @@ QStringList Alarmas::indicativos() const {
 std::vector<CambioAlarma> Alarmas::procesar(const std::vector<Whois>& whois) {
     QHash<QString, QString> en_linea;
     for (const Whois& w : whois) {
-        if (DEVICES.contains(w.device)) en_linea.insert(w.call, w.room);
+        const bool estacion = std::any_of(std::begin(DEVICES), std::end(DEVICES),
+                                          [&](QLatin1String d) { return w.device == d; });
+        if (estacion) en_linea.insert(w.call, w.room);
     }
     const QString hora =
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("dd/MM/yyyy HH:mm"));

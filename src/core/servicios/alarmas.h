@@ -19,8 +19,7 @@ struct CambioAlarma {
 class Alarmas {
 public:
     // Client kinds that count as stations.
-    static inline const QStringList DEVICES = {QStringLiteral("WINDOWS"),
-                                               QStringLiteral("ANDROID")};
+    static constexpr QLatin1String DEVICES[] = {QLatin1String("WINDOWS"), QLatin1String("ANDROID")};
 
     explicit Alarmas(const QStringList& indicativos = {});
 

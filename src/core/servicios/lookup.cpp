@@ -113,7 +113,7 @@ bool letras_y_digitos(const QString& s) {
 constexpr int PROFUNDIDAD_MAXIMA = 1000;
 
 bool demasiado_profundo(const QByteArray& html) {
-    static const QSet<QByteArray> sin_cierre = {
+    static const QSet<QByteArray>& sin_cierre = *new QSet<QByteArray>{
         "area",  "base",  "br",       "col",    "embed", "hr",     "img",      "input",
         "link",  "meta",  "param",    "source", "track", "wbr",    "p",        "li",
         "dt",    "dd",    "tr",       "td",     "th",    "option", "optgroup", "thead",

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QSet>
 #include <QUrl>
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #ifdef Q_OS_UNIX
@@ -120,7 +121,7 @@ std::optional<std::vector<T>> del_master(const QString& servidor, const char* ru
 }
 
 QString mayus_recortada(const QString& s) {
-    return s.toUpper().trimmed();
+    return s.trimmed().toUpper();
 }
 
 // Writes the body into `destino` as it arrives; false on any network or disk failure.
@@ -151,7 +152,8 @@ std::vector<Master> servidores(const QString& my_call) {
     auto masters = lista<Master>(
         documento(base("URL_MASTERS", URL_MASTERS) + QStringLiteral("/masters.json")), leer_master);
     if (!masters) return {};
-    if (!DESARROLLADORES.contains(my_call)) {
+    if (std::none_of(std::begin(DESARROLLADORES), std::end(DESARROLLADORES),
+                     [&](QLatin1String d) { return my_call == d; })) {
         std::erase_if(*masters,
                       [](const Master& m) { return m.name == QLatin1String(MASTER_OCULTO); });
     }
@@ -207,8 +209,9 @@ QStringList dmr_ids(const QString& licencia) {
 }
 
 bool descargar_usuarios() {
-    // Two downloads at once would write the one temporary file together.
-    static std::mutex una_a_la_vez;
+    // Two downloads at once would write the one temporary file together. Never destroyed:
+    // a download may still run while the process exits.
+    static std::mutex& una_a_la_vez = *new std::mutex;
     std::lock_guard lock(una_a_la_vez);
     const QString destino = lookup::USER_CSV();
     const QString temporal = destino.chopped(3) + QStringLiteral("tmp");

@@ -22,7 +22,8 @@ inline constexpr const char* URL_USERS = "https://radioid.net";
 // The registry dump's full address (shown to the operator when a download fails).
 QString direccion_usuarios();
 
-inline const QStringList DESARROLLADORES = {QStringLiteral("QX7RA"), QStringLiteral("QX9ZUL")};
+inline constexpr QLatin1String DESARROLLADORES[] = {QLatin1String("QX7RA"),
+                                                    QLatin1String("QX9ZUL")};
 inline constexpr const char* MASTER_OCULTO = "QX4NEB";
 inline constexpr const char* SALA_PRUEBAS = "DEVTEST";
 inline constexpr const char* CALL_PRUEBAS = "QX9ZUL";

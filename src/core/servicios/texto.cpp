@@ -16,8 +16,8 @@ char16_t rango(char16_t u) {
 
 bool menor(const QString& a, const QString& b) {
     const qsizetype n = std::min(a.size(), b.size());
-    const char16_t* x = reinterpret_cast<const char16_t*>(a.utf16());
-    const char16_t* y = reinterpret_cast<const char16_t*>(b.utf16());
+    const char16_t* x = reinterpret_cast<const char16_t*>(a.constData());
+    const char16_t* y = reinterpret_cast<const char16_t*>(b.constData());
     const auto dif = std::mismatch(x, x + n, y).first;
     if (dif == x + n) return a.size() < b.size();
     const qsizetype i = dif - x;
@@ -25,7 +25,15 @@ bool menor(const QString& a, const QString& b) {
 }
 
 void ordenar_unicos(QStringList& lista) {
-    std::sort(lista.begin(), lista.end(), menor);
+    // Below U+D800 the UTF-16 order is the code-point order, and Qt's own compare is faster.
+    const bool solo_bajos = std::all_of(lista.cbegin(), lista.cend(), [](const QString& s) {
+        return std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() < 0xD800; });
+    });
+    if (solo_bajos) {
+        std::sort(lista.begin(), lista.end());
+    } else {
+        std::sort(lista.begin(), lista.end(), menor);
+    }
     lista.erase(std::unique(lista.begin(), lista.end()), lista.end());
 }
 
