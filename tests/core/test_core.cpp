@@ -25,7 +25,10 @@ TEST(Core, PackagedResourceFolderWins) {
 
 TEST(Parada, WakesAWaiterAndStaysSet) {
     Parada parada;
-    std::thread t([&] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); parada.set(); });
+    std::thread t([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        parada.set();
+    });
     EXPECT_TRUE(parada.wait(std::chrono::seconds(10)));
     t.join();
     EXPECT_TRUE(parada.is_set());
