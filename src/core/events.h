@@ -46,6 +46,8 @@ struct descarga { int porcentaje; };
 struct descarga_lista { bool ok; };
 struct publicacion { std::optional<int> status; };
 struct qso_concurso { Contacto registro; };
+struct respuesta_eqsl { QString texto; };
+struct respuesta_qrz { QString texto; };
 
 }  // namespace ev
 
@@ -54,7 +56,8 @@ using Evento = std::variant<ev::conexion, ev::reconectando, ev::estado, ev::rx_c
                             ev::aprs_msg, ev::aprs_ack, ev::online, ev::activos, ev::clusters,
                             ev::salas, ev::servidores, ev::estacion, ev::usuarios_actualizados,
                             ev::dmr_ids, ev::version, ev::descarga, ev::descarga_lista,
-                            ev::publicacion, ev::qso_concurso>;
+                            ev::publicacion, ev::qso_concurso, ev::respuesta_eqsl,
+                            ev::respuesta_qrz>;
 
 // Called from any thread; must not block.
 using Emit = std::function<void(Evento)>;
