@@ -70,6 +70,8 @@ QString Alsa::defecto_raw() const {
 
 namespace {
 QString cadena(const QString& nombre, bool entrada) {
+    // Listing opens the capture devices, whose FIFO must have its writer first.
+    Microfono::instancia();
     for (const QString& d : audio::listar_dispositivos(entrada))
         if (d.section(QLatin1Char(':'), 1) == nombre) return d;
     ADD_FAILURE() << "test device missing: " << nombre.toStdString();

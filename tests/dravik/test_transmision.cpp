@@ -53,8 +53,8 @@ std::vector<Frame> comprobar_over(const std::vector<Datagrama>& over, const QStr
         const QByteArray& d = over[i].datos;
         EXPECT_TRUE(over[i].empieza("DPCM")) << "datagram " << i;
         EXPECT_EQ(d.size(), 350);
-        EXPECT_EQ(d.mid(4, 16), QByteArray("  LU1TST") + QByteArray(8 - sala.size(), ' ') +
-                                    sala.toLatin1());
+        EXPECT_EQ(d.mid(4, 16),
+                  QByteArray("  LU1TST") + QByteArray(8 - sala.size(), ' ') + sala.toLatin1());
         EXPECT_EQ(seq_de(d), seq) << "datagram " << i;
         EXPECT_EQ(sesion_de(d), sesion);
         const bool ultimo = i + 1 == over.size();
@@ -153,10 +153,9 @@ TEST(Transmision, VoxOpensAboveTheThresholdAndHangsForItsDelay) {
     s.cfg.set(&Ajustes::vox_delay, 5);
     s.conectar("SALA");
     // At the threshold nothing opens; 201 opens; a loud frame in the hang time restarts it.
-    std::vector<Frame> mic = {constante(200), constante(200), constante(-200),
-                              constante(201), constante(50),  constante(60),
-                              constante(500), constante(11),  constante(12),
-                              constante(13),  constante(14),  constante(15),
+    std::vector<Frame> mic = {constante(200), constante(200), constante(-200), constante(201),
+                              constante(50),  constante(60),  constante(500),  constante(11),
+                              constante(12),  constante(13),  constante(14),   constante(15),
                               constante(16)};
     const std::vector<Frame> esperado(mic.begin() + 3, mic.begin() + 11);
     Microfono::instancia().encolar(mic);
@@ -213,8 +212,7 @@ TEST(Transmision, SerialCtsStartsAndStopsTheOver) {
             s.master->emitir({QStringLiteral("EA4ABC"), QStringLiteral("SALA"), 3,
                               master_prueba::frames_de_tono(500, 600ms, 0.2)});
         });
-        ASSERT_TRUE(
-            s.eventos.esperar<ev::estado>(10s, [](auto& e) { return e.estado == ev::RX; }));
+        ASSERT_TRUE(s.eventos.esperar<ev::estado>(10s, [](auto& e) { return e.estado == ev::RX; }));
         s.lineas->cts = true;
     }
     ASSERT_TRUE(s.eventos.esperar<ev::estado>(10s, [](auto& e) { return e.estado == ev::IDLE; }));
@@ -298,8 +296,7 @@ TEST(Transmision, NextOverAfterADisconnectionStartsAfresh) {
     const std::size_t antes = s.master->recibidos().size();
 
     s.cliente->conectar("SALA");
-    ASSERT_TRUE(s.master->esperar(
-        [](auto& l) { return filtrar(l, "PONG").size() >= 2; }, 20s));
+    ASSERT_TRUE(s.master->esperar([](auto& l) { return filtrar(l, "PONG").size() >= 2; }, 20s));
     Microfono::instancia().encolar({constante(2000), constante(2000)});
     ASSERT_TRUE(s.eventos.esperar<ev::fin_qso>(20s));
     ASSERT_TRUE(s.master->esperar(tiene_fin, 10s));

@@ -1,0 +1,149 @@
+// dravik-link as an operator runs it: a process with a config.ini, against the test master.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <thread>
+
+#include "dravik/banco.h"
+
+namespace {
+
+using namespace banco;
+
+QString leer(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+bool esperar_texto(const QString& path, const QString& texto, std::chrono::milliseconds limite) {
+    const auto fin = std::chrono::steady_clock::now() + limite;
+    while (std::chrono::steady_clock::now() < fin) {
+        if (leer(path).contains(texto)) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+TEST(Link, LinksARoomPrintsEventsAndLogsOutOnSigterm) {
+    master_prueba::Opciones o;
+    o.direccion = QStringLiteral("127.0.1.40");
+    o.intervalo_ping = 1000ms;
+    master_prueba::MasterPrueba master(o);
+    ASSERT_TRUE(master.activo()) << master.error().toStdString();
+
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("config.ini");
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QTextStream t(&f);
+        t << "[DEFAULTS]\nmyCall = LU2LNK\ncode = 77\nmaster = 127.0.1.40\nlanguage = English\n"
+          << "out_index = " << Alsa::instancia().altavoz() << "\npassQRZ = secreto\n"
+          << "[TXCTRL]\ntxCtrl = Serial RTS\nportcom = /dev/ttyNOEXISTE\n";
+    }
+    const QString salida = dir.filePath("salida.txt");
+    QProcess link;
+    link.setStandardOutputFile(salida);
+    link.setStandardErrorFile(dir.filePath("errores.txt"));
+    link.start(QDir(QDir::currentPath()).filePath("dravik-link"), {"--config", ini, "sala"});
+    ASSERT_TRUE(link.waitForStarted(10000));
+
+    const auto estacion = master.esperar_estacion(30s);
+    ASSERT_TRUE(estacion);
+    EXPECT_EQ(estacion->callsign, "LU2LNK");
+    EXPECT_EQ(estacion->room, "SALA");
+    master.emitir({QStringLiteral("EA4ABC"), QStringLiteral("SALA"), 8,
+                   master_prueba::frames_de_tono(600, 200ms, 0.2)});
+    EXPECT_TRUE(esperar_texto(salida, "estado IDLE LU2LNK SALA", 20s))
+        << leer(salida).toStdString();
+
+    ::kill(static_cast<pid_t>(link.processId()), SIGTERM);
+    ASSERT_TRUE(link.waitForFinished(20000));
+    EXPECT_EQ(link.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(link.exitCode(), 0);
+    EXPECT_TRUE(master.esperar([](auto& l) { return !filtrar(l, "LOGOUT").empty(); }, 10s));
+
+    const QStringList lineas = leer(salida).split('\n', Qt::SkipEmptyParts);
+    const auto con = [&](const QString& texto) {
+        return std::count_if(lineas.begin(), lineas.end(),
+                             [&](const QString& l) { return l.contains(texto); });
+    };
+    EXPECT_EQ(con("Port /dev/ttyNOEXISTE does not exist or is being used by another program."), 1);
+    EXPECT_EQ(con("conexion true"), 1);
+    EXPECT_EQ(con("rx_call EA4ABC"), 1);
+    EXPECT_EQ(con("estado RX EA4ABC SALA"), 1);
+    EXPECT_EQ(con("fin_qso EA4ABC SALA "), 1);
+    EXPECT_EQ(con("conexion false"), 1);
+    ASSERT_FALSE(lineas.isEmpty());
+    EXPECT_TRUE(lineas.back().endsWith(" fin"));
+    // A credential in the file stays there; the link never moves or rewrites it.
+    EXPECT_TRUE(leer(ini).contains("passQRZ = secreto"));
+}
+
+TEST(Link, RefusedStationEndsWithTheReason) {
+    Alsa::instancia().altavoz();  // the test devices, for the child too
+    master_prueba::Opciones o;
+    o.direccion = QStringLiteral("127.0.1.41");
+    o.refu = 3;
+    master_prueba::MasterPrueba master(o);
+    ASSERT_TRUE(master.activo());
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("config.ini");
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[DEFAULTS]\nmyCall = LU2LNK\nmaster = 127.0.1.41\nlanguage = English\n");
+    }
+    const QString salida = dir.filePath("salida.txt");
+    QProcess link;
+    link.setStandardOutputFile(salida);
+    link.start(QDir(QDir::currentPath()).filePath("dravik-link"), {"-c", ini, "SALA"});
+    ASSERT_TRUE(link.waitForFinished(30000));
+    EXPECT_EQ(link.exitCode(), 3);
+    EXPECT_TRUE(leer(salida).contains("baneado 3 Version upgrade needed"));
+}
+
+TEST(Link, UnusableSoundDeviceEndsTheLink) {
+    master_prueba::Opciones o;
+    o.direccion = QStringLiteral("127.0.1.42");
+    master_prueba::MasterPrueba master(o);
+    ASSERT_TRUE(master.activo());
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("config.ini");
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[DEFAULTS]\nmyCall = LU2LNK\nmaster = 127.0.1.42\n");
+    }
+    const QString salida = dir.filePath("salida.txt");
+    QProcess link;
+    link.setStandardOutputFile(salida);
+    // No sound card at all: the output stream cannot open.
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    entorno.insert("ALSA_CONFIG_PATH", "/usr/share/alsa/alsa.conf");
+    link.setProcessEnvironment(entorno);
+    link.start(QDir(QDir::currentPath()).filePath("dravik-link"), {"-c", ini, "SALA"});
+    ASSERT_TRUE(link.waitForFinished(30000));
+    EXPECT_EQ(link.exitCode(), 4);
+    const QString texto = leer(salida);
+    EXPECT_TRUE(texto.contains(" error Audio: ")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(" conexion false")) << texto.toStdString();
+    EXPECT_TRUE(filtrar(master.recibidos(), "LOGIN").empty());
+}
+
+TEST(Link, MissingSettingsFileIsAnError) {
+    QProcess link;
+    link.start(QDir(QDir::currentPath()).filePath("dravik-link"),
+               {"--config", "/nonexistent/config.ini", "SALA"});
+    ASSERT_TRUE(link.waitForFinished(30000));
+    EXPECT_EQ(link.exitCode(), 2);
+    EXPECT_TRUE(link.readAllStandardError().contains("no such settings file"));
+    EXPECT_FALSE(QFile::exists("/nonexistent/config.ini"));
+}
+
+}  // namespace
