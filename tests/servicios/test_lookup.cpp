@@ -184,9 +184,10 @@ protected:
         prueba::ConDatos::SetUp();
         prueba::poner("URL_QRZ", srv_.url("/db/"));
     }
-    static QByteArray png(int ancho, int alto) {
-        // Left half red, right half blue.
-        QImage img(ancho, alto, QImage::Format_RGB32);
+    // Left half red, right half blue, in the given pixel format and file format.
+    static QByteArray png(int ancho, int alto, QImage::Format formato = QImage::Format_RGB32,
+                          const char* tipo = "PNG") {
+        QImage img(ancho, alto, QImage::Format_ARGB32);
         img.fill(Qt::blue);
         for (int y = 0; y < alto; ++y) {
             for (int x = 0; x < ancho / 2; ++x) img.setPixel(x, y, qRgb(255, 0, 0));
@@ -194,7 +195,7 @@ protected:
         QByteArray datos;
         QBuffer b(&datos);
         b.open(QIODevice::WriteOnly);
-        img.save(&b, "PNG");
+        img.convertToFormat(formato).save(&b, tipo);
         return datos;
     }
     static Respuesta pagina(const QString& src) {
@@ -226,21 +227,43 @@ protected:
 };
 
 TEST_F(Foto, FetchedScaledToExactly100x100AndCached) {
-    srv_.ruta("/db/RF1AAA", pagina(srv_.url("/pics/a.png")));
-    srv_.ruta("/pics/a.png", imagen(png(300, 120)));
-    EXPECT_EQ(foto("rf1aaa"), cache("RF1AAA"));
-    const QImage img(cache("RF1AAA"), "PNG");
-    ASSERT_EQ(img.size(), QSize(100, 100));
-    // Stretched, not cropped or padded: both halves reach every edge.
-    for (int y : {0, 50, 99}) {
-        EXPECT_EQ(img.pixelColor(5, y).red(), 255) << y;
-        EXPECT_EQ(img.pixelColor(5, y).blue(), 0) << y;
-        EXPECT_EQ(img.pixelColor(94, y).blue(), 255) << y;
-        EXPECT_EQ(img.pixelColor(94, y).red(), 0) << y;
+    const struct {
+        const char* call;
+        QByteArray imagen;
+        int tolerancia;  // JPEG is lossy
+    } casos[] = {
+        {"RF1AAA", png(300, 120), 0},
+        {"RF1AA1", png(90, 400, QImage::Format_ARGB32), 0},
+        {"RF1AA2", png(60, 24, QImage::Format_Indexed8), 0},
+        {"RF1AA3", png(64, 64, QImage::Format_Grayscale8), -1},
+        {"RF1AA4", png(320, 200, QImage::Format_RGB32, "JPG"), 40},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.call);
+        const QString pics = QStringLiteral("/pics/%1.img").arg(c.call);
+        srv_.ruta(QStringLiteral("/db/") + c.call, pagina(srv_.url(pics)));
+        srv_.ruta(pics, imagen(c.imagen));
+        EXPECT_EQ(foto(QString::fromLatin1(c.call).toLower()), cache(c.call));
+        const QImage img(cache(c.call), "PNG");
+        ASSERT_EQ(img.size(), QSize(100, 100));
+        // Stretched, not cropped or padded: both halves reach every edge. Grey only has
+        // to be two different shades.
+        for (int y : {0, 50, 99}) {
+            const QColor izq = img.pixelColor(5, y), der = img.pixelColor(94, y);
+            if (c.tolerancia < 0) {
+                EXPECT_GT(std::abs(izq.red() - der.red()), 20) << y;
+                continue;
+            }
+            EXPECT_NEAR(izq.red(), 255, c.tolerancia) << y;
+            EXPECT_NEAR(izq.blue(), 0, c.tolerancia) << y;
+            EXPECT_NEAR(der.blue(), 255, c.tolerancia) << y;
+            EXPECT_NEAR(der.red(), 0, c.tolerancia) << y;
+            EXPECT_EQ(izq.alpha(), 255);
+        }
+        EXPECT_EQ(foto(c.call), cache(c.call));
+        EXPECT_EQ(srv_.contar(QStringLiteral("/db/") + c.call), 1);
+        EXPECT_EQ(srv_.contar(pics), 1);
     }
-    EXPECT_EQ(foto("RF1AAA"), cache("RF1AAA"));
-    EXPECT_EQ(srv_.contar("/db/RF1AAA"), 1);
-    EXPECT_EQ(srv_.contar("/pics/a.png"), 1);
 }
 
 TEST_F(Foto, CachedFileIsNeverFetchedAgain) {

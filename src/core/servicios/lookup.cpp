@@ -203,6 +203,22 @@ QString direccion_foto(const QString& call) {
     return direccion;
 }
 
+// The picture with four bytes per pixel, alpha (or padding) last in memory. The decoders'
+// usual formats already are, and are not converted again.
+QImage cuatro_bytes(QImage img) {
+    switch (img.format()) {
+        case QImage::Format_RGBA8888:
+        case QImage::Format_RGBX8888:
+            return img;
+        case QImage::Format_ARGB32:
+        case QImage::Format_RGB32:
+            if (QSysInfo::ByteOrder == QSysInfo::LittleEndian) return img;
+            [[fallthrough]];
+        default:
+            return img.convertToFormat(QImage::Format_RGBA8888);
+    }
+}
+
 // Fetches, decodes, scales to 100x100 and stores the photo; false on any failure.
 bool guardar_foto(const QString& direccion, const QString& archivo) {
     const http::Respuesta r = http::get(direccion, {}, TIMEOUT_QRZ);
@@ -213,9 +229,9 @@ bool guardar_foto(const QString& direccion, const QString& archivo) {
     // QImageReader keeps Qt's allocation limit, so a small file claiming a huge picture
     // is refused before anything is allocated.
     QImageReader lector(&datos);
-    const QImage original = lector.read().convertToFormat(QImage::Format_RGBA8888);
+    const QImage original = cuatro_bytes(lector.read());
     if (original.isNull()) return false;
-    QImage foto(LADO_FOTO, LADO_FOTO, QImage::Format_RGBA8888);
+    QImage foto(LADO_FOTO, LADO_FOTO, original.format());
     if (!stbir_resize_uint8_generic(original.constBits(), original.width(), original.height(),
                                     int(original.bytesPerLine()), foto.bits(), LADO_FOTO, LADO_FOTO,
                                     int(foto.bytesPerLine()), 4, 3, 0, STBIR_EDGE_CLAMP,

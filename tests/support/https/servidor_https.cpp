@@ -81,6 +81,20 @@ const char* razon(int status) {
     }
 }
 
+// A copy that shares no data with the original: the route table may be changed by the
+// test while a connection still sends the answer (Qt's shared buffers are freed inside
+// Qt, where a race detector cannot see their reference counts).
+Respuesta copia_propia(const Respuesta& r) {
+    Respuesta c = r;
+    c.cuerpo = QByteArray(r.cuerpo.constData(), r.cuerpo.size());
+    c.cabeceras.clear();
+    for (const auto& [nombre, valor] : r.cabeceras) {
+        c.cabeceras.append(qMakePair(QByteArray(nombre.constData(), nombre.size()),
+                                     QByteArray(valor.constData(), valor.size())));
+    }
+    return c;
+}
+
 }  // namespace
 
 char patron(qint64 i) {
@@ -296,8 +310,8 @@ struct ServidorHttps::Estado {
                     Respuesta r;
                     {
                         std::lock_guard lock(mutex);
-                        r = rutas.value(p->ruta, Respuesta::json("not found", 404));
-                        peticiones.push_back(*p);
+                        r = copia_propia(rutas.value(p->ruta, Respuesta::json("not found", 404)));
+                        peticiones.push_back(std::move(*p));
                     }
                     cambio.notify_all();
                     if (responder(ssl.get(), fd, r)) SSL_shutdown(ssl.get());
