@@ -43,7 +43,7 @@ Registro& registro() {
 
 void BM_DatosCallMiss(benchmark::State& state) {
     if (!registro().listo) return state.SkipWithError("no registry");
-    int n = 0;
+    static int n = 0;  // across repetitions too: every call must be a miss
     for (auto _ : state) {
         // A callsign never asked before: a scan of the whole file each time.
         benchmark::DoNotOptimize(lookup::datos_call(QStringLiteral("QQ9Z%1").arg(n++)));
