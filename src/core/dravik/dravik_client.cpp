@@ -1,6 +1,7 @@
 #include "core/dravik/dravik_client.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <exception>
@@ -70,6 +71,31 @@ struct DravikClient::Conexion {
     Parada stop;
     const std::optional<int> in_dev;
     const std::optional<int> out_dev;
+
+    // The state thread sleeps until the channel can change: a wake-up, the hold running
+    // out, or the stop.
+    void despertar() {
+        {
+            std::lock_guard lock(aviso_mutex);
+            aviso = true;
+        }
+        aviso_cv.notify_all();
+    }
+    void parar() {
+        stop.set();
+        despertar();
+    }
+    template <class Hasta>
+    void dormir(Hasta hasta) {
+        std::unique_lock lock(aviso_mutex);
+        aviso_cv.wait_until(lock, hasta, [this] { return aviso || stop.is_set(); });
+        aviso = false;
+    }
+
+private:
+    std::mutex aviso_mutex;
+    std::condition_variable aviso_cv;
+    bool aviso = false;
 };
 
 DravikClient::DravikClient(Config& cfg, Emit avisar, SerialPTT& ptt, TiemposCliente tiempos)
@@ -168,7 +194,7 @@ bool DravikClient::cerrar_conexion(const ConexionPtr& cual) {
     if (!conectado_ || !conexion_ || (cual && cual != conexion_)) return false;
     tx_ = false;
     conectado_ = false;
-    conexion_->stop.set();
+    conexion_->parar();
     conexion_->udp.despedir(datagrama::logout());
     conexion_.reset();
     emit_(ev::conexion{false});  // under the lock, so connection events keep their order
@@ -259,6 +285,7 @@ void DravikClient::_rx_loop(const ConexionPtr& c) {
                 const double t = ahora_ms();
                 rx_time_ = t;
                 ultima_voz_ = t;
+                if (estado_ != RX) c->despertar();
                 Frame frame = muestras(*voz->audio);
                 medicion_.medir(frame);
                 if (cfg_.get(&Ajustes::agc)) {
@@ -274,7 +301,7 @@ void DravikClient::_rx_loop(const ConexionPtr& c) {
         } else if (const auto* refu = std::get_if<datagrama::Refu>(&recibido)) {
             std::lock_guard lock(conexion_mutex_);
             if (conexion_ != c) break;
-            c->stop.set();
+            c->parar();
             conectado_ = false;
             tx_ = false;
             c->udp.cerrar();
@@ -295,17 +322,30 @@ void DravikClient::_estado_loop(const ConexionPtr& c) {
         SerialPTT& ptt;
         ~Soltar() { ptt.salida(false); }
     } soltar{ptt_};
+    using Reloj = std::chrono::steady_clock;
     const double sostener = en_ms(tiempos_.estado);
     while (!c->stop.is_set()) {
         const double t = ahora_ms();
         int nuevo = IDLE;
-        if (t - rx_time_ < sostener) {
+        double hasta = 0;  // when this state runs out by itself
+        if (const double rx = rx_time_; t - rx < sostener) {
             nuevo = RX;
-        } else if (tx_ && t - tx_time_ < sostener) {
+            hasta = rx + sostener;
+        } else if (const double tx = tx_time_; tx_ && t - tx < sostener) {
             nuevo = TX;
+            hasta = tx + sostener;
         }
         if (nuevo != estado_) _cambio_estado(nuevo, c);
-        c->stop.wait(tiempos_.tick);
+        // Frames only move the hold forward, so waking when it runs out is enough while
+        // the channel is busy; the first frame of an over wakes the thread at once.
+        const auto limite = Reloj::now() + std::chrono::seconds(1);
+        if (hasta > 0) {
+            const auto fin = Reloj::time_point(std::chrono::duration_cast<Reloj::duration>(
+                std::chrono::duration<double, std::milli>(hasta)));
+            c->dormir(std::min(fin, limite));
+        } else {
+            c->dormir(limite);
+        }
     }
     _cambio_estado(IDLE, c);
 }
@@ -397,6 +437,7 @@ void DravikClient::detener_tx() {
         std::lock_guard emisor(emisor_mutex_);
         tx_ = false;
         tx_time_ = 0;
+        if (c) c->despertar();
         if (cfg_.get(&Ajustes::rxctrl) != MANUAL) _frame_fin(c);
     }
     emit_(ev::fin_qso{cfg_.get(&Ajustes::my_call), room(), tx_inicio_.load()});
@@ -408,6 +449,7 @@ void DravikClient::_enviar_audio(std::span<const std::int16_t> pcm, const Conexi
         // A frame read while the over was being stopped would follow its end frame.
         if (!tx_) return;
         tx_time_ = ahora_ms();
+        if (estado_ == IDLE && c) c->despertar();
         recorder.add(pcm);
         medicion_.medir(pcm);
         _frame_audio(c, pcm);

@@ -11,6 +11,7 @@
 #include <QString>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -36,7 +37,6 @@ struct TiemposCliente {
     std::chrono::milliseconds reconexion{10000};  // from losing the master to reconnecting
     std::chrono::milliseconds vigilancia{5000};   // watchdog check interval
     std::chrono::milliseconds login{1000};        // from opening the output to LOGIN
-    std::chrono::milliseconds tick{10};           // state thread period
     std::chrono::milliseconds recepcion{1000};    // socket receive wait
 };
 
