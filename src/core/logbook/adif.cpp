@@ -1,5 +1,9 @@
 #include "core/logbook/adif.h"
 
+#include <QVarLengthArray>
+#include <algorithm>
+#include <charconv>
+
 #include "core/logbook/logbook.h"
 #include "core/logbook/texto.h"
 
@@ -7,73 +11,100 @@ namespace logbook {
 
 namespace {
 
-const QString DIGITALVOICE = QStringLiteral("DIGITALVOICE");
+// Characters of a usual record with its line end: the export text is sized once.
+constexpr qsizetype LARGO_TIPICO = 230;
+
+using Corto = QVarLengthArray<QChar, 32>;
+
+QStringView vista(const Corto& c) {
+    return QStringView(c.data(), c.size());
+}
+
+// `n` characters of `v` from `desde`, as far as there are any.
+QStringView trozo(QStringView v, qsizetype desde, qsizetype n = -1) {
+    if (desde >= v.size()) return {};
+    return v.sliced(desde, n < 0 ? v.size() - desde : std::min(n, v.size() - desde));
+}
+
+Corto sin(QStringView v, QChar quitar) {
+    Corto c;
+    for (QChar ch : v) {
+        if (ch != quitar) c.append(ch);
+    }
+    return c;
+}
 
 // dd/MM/yyyy becomes yyyyMMdd: the digits from the fifth on, then the month, then the day.
-QString fecha_adif(const QString& date) {
-    QString d = date.trimmed();
-    d.remove(QLatin1Char('/'));
-    return d.mid(4) + d.mid(2, 2) + d.mid(0, 2);
+Corto fecha_adif(const QString& date) {
+    const Corto digitos = sin(QStringView(date).trimmed(), QLatin1Char('/'));
+    const QStringView d = vista(digitos);
+    Corto salida;
+    for (QStringView parte : {trozo(d, 4), trozo(d, 2, 2), trozo(d, 0, 2)}) {
+        salida.append(parte.data(), parte.size());
+    }
+    return salida;
 }
 
-void registro_adif(QString& r, const QString& station, const Contacto& c,
-                   QLatin1StringView comentario) {
-    campo_adif(r, QLatin1StringView("station_callsign"), station);
-    campo_adif(r, QLatin1StringView("call"), c.callsign.trimmed());
-    campo_adif(r, QLatin1StringView("qso_date"), fecha_adif(c.date));
-    campo_adif(r, QLatin1StringView("time_on"), c.time.trimmed().remove(QLatin1Char(':')));
-    campo_adif(r, QLatin1StringView("band"), c.band.trimmed());
-    campo_adif(r, QLatin1StringView("freq"), c.frecuency.trimmed());
-    campo_adif(r, QLatin1StringView("mode"), c.mode.isEmpty() ? DIGITALVOICE : c.mode.trimmed());
-    static const QString cincuenta_y_nueve = QStringLiteral("59");
-    static const QString potencia = QStringLiteral("5");
-    campo_adif(r, QLatin1StringView("rst_rcvd"), cincuenta_y_nueve);
-    campo_adif(r, QLatin1StringView("rst_sent"), cincuenta_y_nueve);
-    campo_adif(r, QLatin1StringView("tx_pwr"), potencia);
-    campo_adif(r, comentario, c.comment.trimmed());
-    r += QLatin1StringView("<eor>");
+void registro_adif(QString& r, const QString& station, const Contacto& c, QStringView comentario) {
+    campo_adif(r, u"station_callsign", station);
+    campo_adif(r, u"call", QStringView(c.callsign).trimmed());
+    campo_adif(r, u"qso_date", vista(fecha_adif(c.date)));
+    campo_adif(r, u"time_on", vista(sin(QStringView(c.time).trimmed(), QLatin1Char(':'))));
+    campo_adif(r, u"band", QStringView(c.band).trimmed());
+    campo_adif(r, u"freq", QStringView(c.frecuency).trimmed());
+    campo_adif(r, u"mode",
+               c.mode.isEmpty() ? QStringView(u"DIGITALVOICE") : QStringView(c.mode).trimmed());
+    campo_adif(r, u"rst_rcvd", u"59");
+    campo_adif(r, u"rst_sent", u"59");
+    campo_adif(r, u"tx_pwr", u"5");
+    campo_adif(r, comentario, QStringView(c.comment).trimmed());
+    r += u"<eor>";
 }
 
-QLatin1StringView nombre_comentario(FormaAdif forma) {
-    return QLatin1StringView(forma == FormaAdif::eqsl ? "qslmsg" : "comment");
+QStringView nombre_comentario(FormaAdif forma) {
+    return forma == FormaAdif::eqsl ? QStringView(u"qslmsg") : QStringView(u"comment");
 }
 
 }  // namespace
 
-void campo_adif(QString& destino, QLatin1StringView nombre, const QString& valor) {
+void campo_adif(QString& destino, QStringView nombre, QStringView valor) {
+    char largo[24];
+    const auto fin = std::to_chars(largo, largo + sizeof largo, texto::caracteres(valor)).ptr;
     destino += QLatin1Char('<');
     destino += nombre;
     destino += QLatin1Char(':');
-    destino += QString::number(texto::caracteres(valor));
+    destino += QLatin1StringView(largo, fin - largo);
     destino += QLatin1Char('>');
     destino += valor;
 }
 
 bd::Resultado<QString> adif(const QString& station_callsign, FormaAdif forma,
                             const std::optional<QList<qint64>>& ids) {
-    auto lista = contactos(ids);
-    if (!lista) return lista.error();
-    const QLatin1StringView comentario = nombre_comentario(forma);
+    const QStringView comentario = nombre_comentario(forma);
     QString texto;
-    texto.reserve(lista->size() * 220);
-    for (const ContactoConId& c : *lista) {
-        registro_adif(texto, station_callsign, c.contacto, comentario);
-        texto += QLatin1Char('\n');
-    }
+    auto r = recorrer(
+        ids,
+        [&](qint64, const Contacto& c) {
+            registro_adif(texto, station_callsign, c, comentario);
+            texto += QLatin1Char('\n');
+        },
+        [&](qsizetype maximo) { texto.reserve(maximo * LARGO_TIPICO); });
+    if (!r) return r.error();
     return texto;
 }
 
 bd::Resultado<QStringList> registros_adif(const QString& station_callsign, FormaAdif forma,
                                           const std::optional<QList<qint64>>& ids) {
-    auto lista = contactos(ids);
-    if (!lista) return lista.error();
     QStringList registros;
-    registros.reserve(lista->size());
-    for (const ContactoConId& c : *lista) {
-        QString r;
-        registro_adif(r, station_callsign, c.contacto, nombre_comentario(forma));
-        registros << r;
-    }
+    auto r = recorrer(
+        ids,
+        [&](qint64, const Contacto& c) {
+            QString registro;
+            registro_adif(registro, station_callsign, c, nombre_comentario(forma));
+            registros << registro;
+        },
+        [&](qsizetype maximo) { registros.reserve(maximo); });
+    if (!r) return r.error();
     return registros;
 }
 

@@ -26,6 +26,6 @@ bd::Resultado<QStringList> registros_adif(const QString& station_callsign, Forma
                                           const std::optional<QList<qint64>>& ids);
 
 // Appends one field, <nombre:length>valor.
-void campo_adif(QString& destino, QLatin1StringView nombre, const QString& valor);
+void campo_adif(QString& destino, QStringView nombre, QStringView valor);
 
 }  // namespace logbook

@@ -133,6 +133,24 @@ bool Sentencia::nulo(int columna) const {
     return sqlite3_column_type(st_, columna) == SQLITE_NULL;
 }
 
+std::string_view Sentencia::crudo(int columna) const {
+    const auto* datos = reinterpret_cast<const char*>(sqlite3_column_text(st_, columna));
+    return datos ? std::string_view(datos, size_t(sqlite3_column_bytes(st_, columna)))
+                 : std::string_view();
+}
+
+QString TextosCompartidos::operator()(const Sentencia& s, int columna) {
+    if (columna >= int(columnas_.size())) columnas_.resize(size_t(columna) + 1);
+    Columna& c = columnas_[size_t(columna)];
+    const std::string_view crudo = s.crudo(columna);
+    if (crudo.empty()) return QString();
+    if (crudo != c.anterior) {
+        c.anterior.assign(crudo);
+        c.texto = QString::fromUtf8(crudo.data(), qsizetype(crudo.size()));
+    }
+    return c.texto;
+}
+
 Transaccion::Transaccion(Conexion& conexion) : conexion_(conexion) {
     conexion_.ejecutar("BEGIN IMMEDIATE");
 }

@@ -7,9 +7,12 @@
 #include <QStringList>
 #include <exception>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -117,10 +120,28 @@ public:
     QString texto(int columna) const;
     qint64 entero(int columna) const;
     bool nulo(int columna) const;
+    // The column's UTF-8 bytes, valid until the next step.
+    std::string_view crudo(int columna) const;
 
 private:
     Conexion& conexion_;
     sqlite3_stmt* st_ = nullptr;
+};
+
+// Reads text columns of a long result so that a value repeated from the row before (the
+// date, band and mode of a run of contacts, an empty comment) is converted once and
+// shared instead of allocated again: fewer allocations and less memory for a large
+// logbook.
+class TextosCompartidos {
+public:
+    QString operator()(const Sentencia& s, int columna);
+
+private:
+    struct Columna {
+        std::string anterior;
+        QString texto;
+    };
+    std::vector<Columna> columnas_;
 };
 
 // BEGIN IMMEDIATE on construction, so that a writer takes the write lock before it

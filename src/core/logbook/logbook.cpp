@@ -57,6 +57,12 @@ QStringList favoritos_en(Conexion& con, const QString& servidor) {
     return rooms;
 }
 
+// Rows of `log`, so that a long list is allocated once instead of grown step by step.
+qsizetype contar(Conexion& con) {
+    Sentencia s(con, "SELECT count(*) FROM log");
+    return s.paso() ? qsizetype(s.entero(0)) : 0;
+}
+
 // Binds the eight fields in column order from parameter 1 on.
 void bind_contacto(Sentencia& s, const Contacto& c) {
     s.bind(1, c.callsign).bind(2, c.name).bind(3, c.date).bind(4, c.time);
@@ -160,9 +166,11 @@ Resultado<QList<FilaRegistros>> registros() {
                     "SELECT callsign, name, date, time, band, comment, id, mode "
                     "FROM log ORDER BY id");
         QList<FilaRegistros> filas;
+        filas.reserve(contar(con));
+        bd::TextosCompartidos t;
         while (s.paso()) {
-            filas.append({s.texto(0), s.texto(1), s.texto(2), s.texto(3), s.texto(4), s.texto(5),
-                          s.entero(6), s.texto(7)});
+            filas.append(
+                {t(s, 0), t(s, 1), t(s, 2), t(s, 3), t(s, 4), t(s, 5), s.entero(6), t(s, 7)});
         }
         return filas;
     });
@@ -233,23 +241,25 @@ Resultado<void> eliminar_todos() {
     return escribir([&](Conexion& con) { Sentencia(con, "DELETE FROM log").ejecutar(); });
 }
 
-Resultado<QList<ContactoConId>> contactos(const std::optional<QList<qint64>>& ids) {
+Resultado<void> recorrer(const std::optional<QList<qint64>>& ids,
+                         const std::function<void(qint64 id, const Contacto&)>& visita,
+                         const std::function<void(qsizetype maximo)>& antes) {
     return bd::capturar([&] {
         QSet<qint64> elegidos;
         if (ids) elegidos = QSet<qint64>(ids->begin(), ids->end());
-        QList<ContactoConId> lista;
-        if (ids && elegidos.isEmpty()) return lista;
+        if (ids && elegidos.isEmpty()) return;
         Conexion con(libro(), Apertura::existente);
+        if (antes) antes(ids ? elegidos.size() : contar(con));
         Sentencia s(con,
                     "SELECT id, callsign, name, date, time, band, comment, frecuency, mode "
                     "FROM log ORDER BY id");
+        bd::TextosCompartidos t;
         while (s.paso()) {
             const qint64 id = s.entero(0);
             if (ids && !elegidos.contains(id)) continue;
-            lista.append({id, Contacto{s.texto(1), s.texto(2), s.texto(3), s.texto(4), s.texto(5),
-                                       s.texto(6), s.texto(7), s.texto(8)}});
+            visita(id, Contacto{t(s, 1), t(s, 2), t(s, 3), t(s, 4), t(s, 5), t(s, 6), t(s, 7),
+                                t(s, 8)});
         }
-        return lista;
     });
 }
 

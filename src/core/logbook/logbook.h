@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "core/logbook/bd.h"
@@ -39,10 +40,13 @@ struct FilaExiste {
     QString callsign, date, time, band;
     bool operator==(const FilaExiste&) const = default;
 };
-struct ContactoConId {
-    qint64 id = 0;
-    Contacto contacto;
-};
+
+}  // namespace logbook
+
+// Rows hold only texts and numbers: a list of 100 000 of them grows by realloc.
+Q_DECLARE_TYPEINFO(logbook::FilaRegistros, Q_RELOCATABLE_TYPE);
+
+namespace logbook {
 
 // Opens `ruta` (the default file when empty), creating it but not its folder, applies
 // ESQUEMA and adds the `mode` column when it is missing.
@@ -71,7 +75,11 @@ Resultado<void> insertar(const Contacto& contacto);
 Resultado<void> actualizar(qint64 id, const Contacto& contacto);
 Resultado<void> eliminar(qint64 id);
 Resultado<void> eliminar_todos();
-// Whole contacts in ascending id; only those whose id is in `ids` when given.
-Resultado<QList<ContactoConId>> contactos(const std::optional<QList<qint64>>& ids = std::nullopt);
+// Hands every contact to `visita` in ascending id, one at a time (a long logbook is never
+// held whole); only those whose id is in `ids` when given. `antes`, when given, first
+// learns how many contacts may come, to size what it builds.
+Resultado<void> recorrer(const std::optional<QList<qint64>>& ids,
+                         const std::function<void(qint64 id, const Contacto&)>& visita,
+                         const std::function<void(qsizetype maximo)>& antes = {});
 
 }  // namespace logbook

@@ -82,7 +82,7 @@ QString subir_eqsl(const Ajustes& ajustes, const QList<qint64>& ids) {
     const auto registros = registros_adif(ajustes.my_call, FormaAdif::eqsl, ids);
     if (!registros) return fallo_lectura(registros.error());
     QString cierre;
-    campo_adif(cierre, QLatin1StringView("APP_EQSL_QTH_NICKNAME"), ajustes.qth_eqsl);
+    campo_adif(cierre, u"APP_EQSL_QTH_NICKNAME", ajustes.qth_eqsl);
     cierre += QLatin1StringView(" <eor>\n");
     QString datos;
     for (const QString& r : *registros) {

@@ -1,0 +1,177 @@
+// A logbook of 100 000 contacts and 500 active contests of 10 phrases each, read and
+// decided on the way the program does it; the sqlite3 program printing the same columns
+// is the yardstick for `registros`.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "core/concursos/concursos.h"
+#include "core/core.h"
+#include "core/logbook/adif.h"
+#include "core/logbook/logbook.h"
+
+namespace {
+
+constexpr int CONTACTOS = 100000;
+constexpr int CONCURSOS = 500;
+constexpr int FRASES = 10;
+const char* const COLUMNAS =
+    "SELECT callsign, name, date, time, band, comment, id, mode FROM log ORDER BY id;";
+
+// A deterministic stand-in for a random number.
+quint32 mezcla(quint32 x) {
+    x ^= x >> 16;
+    x *= 0x7feb352dU;
+    x ^= x >> 15;
+    x *= 0x846ca68bU;
+    return x ^ (x >> 16);
+}
+
+// A logbook kept over 23 years: contacts in date order, twelve a day, bands and modes in
+// runs, 20 000 stations worked more or less often, most comments empty, some unique.
+bool llenar() {
+    static const char* const BANDAS[][2] = {{"2m", "144.000"},
+                                            {"70cm", "432.100"},
+                                            {"40m", "7.100"},
+                                            {"20m", "14.200"},
+                                            {"10m", "28.400"}};
+    static const char* const MODOS[] = {"FM", "DMR", "DIGITALVOICE", ""};
+    static const char* const NOMBRES[] = {"José",  "María", "Juan",  "Ana",   "Luis", "Carmen",
+                                          "Jorge", "Lucía", "Pedro", "Sofía", "João", "Zoë"};
+    static const char* const APELLIDOS[] = {"Pérez",     "García", "Núñez", "Silva", "López",
+                                            "Fernández", "Gómez",  "Díaz",  "Souza", "Müller"};
+    bd::Conexion con(logbook::DATABASE(), bd::Apertura::existente);
+    bd::Transaccion t(con);
+    bd::Sentencia s(con,
+                    "INSERT INTO log (callsign, name, date, time, band, comment, frecuency, mode) "
+                    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    const QDate origen(1995, 1, 1);
+    for (int i = 0; i < CONTACTOS; ++i) {
+        const quint32 r = mezcla(quint32(i));
+        // Skewed: a few stations are worked again and again.
+        const quint32 estacion = (r % 20000) * ((r >> 20) % 20000) / 20000;
+        const QDate dia = origen.addDays(i / 12);
+        const int minuto = (i * 37) % 1440;
+        const auto& banda = BANDAS[(i / 40) % 5];
+        QString comentario;
+        if (r % 10 < 2)
+            comentario = QStringLiteral("Saludos desde la estación %1").arg(r % 200);
+        else if (r % 10 == 2)
+            comentario = QStringLiteral("QSL vía bureau, tarjeta %1").arg(i);
+        s.bind(1, QStringLiteral("LU%1%2").arg(estacion).arg(QChar(u'A' + estacion % 26)))
+            .bind(2,
+                  QStringLiteral("%1 %2").arg(QString::fromUtf8(NOMBRES[estacion % 12]),
+                                              QString::fromUtf8(APELLIDOS[(estacion / 12) % 10])))
+            .bind(3, QString::asprintf("%02d/%02d/%04d", dia.day(), dia.month(), dia.year()))
+            .bind(4, QString::asprintf("%02d:%02d", minuto / 60, minuto % 60))
+            .bind(5, QString::fromLatin1(banda[0]))
+            .bind(6, comentario)
+            .bind(7, QString::fromLatin1(banda[1]))
+            .bind(8, QString::fromLatin1(MODOS[(i / 25) % 4]));
+        s.ejecutar();
+        s.reiniciar();
+    }
+    // The contests in the same transaction: one store call per phrase would cost a
+    // disk flush each.
+    bd::Sentencia alta(con,
+                       "INSERT INTO concursos (nombre, activo, inicio, fin, cupo, msg_duplicado) "
+                       "VALUES (?1, 1, '', '2099-12-31 23:59', 0, 'DUP {CALL} {NRO}')");
+    bd::Sentencia frase(con,
+                        "INSERT INTO consignas (concurso, frase, respuesta, exacta) "
+                        "VALUES (?1, ?2, 'OK {CALL} {NRO}', ?3)");
+    for (int c = 0; c < CONCURSOS; ++c) {
+        alta.bind(1, QStringLiteral("Concurso %1").arg(c)).ejecutar();
+        alta.reiniciar();
+        const qint64 id = con.ultimo_id();
+        for (int f = 0; f < FRASES; ++f) {
+            frase.bind(1, id).bind(2, QString::asprintf("CONCURSO %03d FRASE %d", c, f));
+            frase.bind(3, f % 2 == 0).ejecutar();
+            frase.reiniciar();
+        }
+    }
+    t.confirmar();
+    return true;
+}
+
+// The data folder, made once for the run.
+bool preparar() {
+    static QTemporaryDir dir;
+    static const bool listo = [] {
+        qputenv("DRAVIK_BASE_DIR", dir.path().toUtf8());
+        core::iniciar(nullptr);
+        return QDir(dir.path()).mkdir(QStringLiteral("DATABASE")) && logbook::crear().ok() &&
+               concursos::crear().ok() && llenar();
+    }();
+    return listo;
+}
+
+void BM_registros(benchmark::State& state) {
+    if (!preparar()) return state.SkipWithError("no data");
+    for (auto _ : state) {
+        auto filas = logbook::registros();
+        if (!filas || filas->size() != CONTACTOS) return state.SkipWithError("wrong rows");
+        benchmark::DoNotOptimize(filas);
+    }
+}
+BENCHMARK(BM_registros)->Unit(benchmark::kMillisecond);
+
+void BM_sqlite3_imprime_las_mismas_columnas(benchmark::State& state) {
+    if (!preparar()) return state.SkipWithError("no data");
+    auto cpu_hijos = [] {
+        rusage u{};
+        getrusage(RUSAGE_CHILDREN, &u);
+        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+               double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+    };
+    const double antes = cpu_hijos();
+    for (auto _ : state) {
+        QProcess p;
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.start(QStringLiteral("sqlite3"), {logbook::DATABASE(), QString::fromLatin1(COLUMNAS)});
+        if (!p.waitForFinished(60000) || p.exitCode() != 0) return state.SkipWithError("sqlite3");
+    }
+    // The work is done by the child process: its CPU time, per run.
+    state.counters["cpu_sqlite3_ms"] =
+        benchmark::Counter((cpu_hijos() - antes) / double(state.iterations()));
+}
+BENCHMARK(BM_sqlite3_imprime_las_mismas_columnas)->Unit(benchmark::kMillisecond);
+
+void BM_adif_de_todos(benchmark::State& state) {
+    if (!preparar()) return state.SkipWithError("no data");
+    for (auto _ : state) {
+        auto texto = logbook::adif(QStringLiteral("EA1XYZ"));
+        if (!texto || texto->count(QLatin1Char('\n')) != CONTACTOS)
+            return state.SkipWithError("adif");
+        benchmark::DoNotOptimize(texto);
+    }
+}
+BENCHMARK(BM_adif_de_todos)->Unit(benchmark::kMillisecond);
+
+// A message that no phrase takes: every row is looked at.
+void BM_procesar_sin_coincidencia(benchmark::State& state) {
+    if (!preparar()) return state.SkipWithError("no data");
+    for (auto _ : state) {
+        auto r = concursos::procesar("LU1ABC-7", "LU9XYZ", "NADA QUE VER", "LU9XYZ");
+        if (!r || r->has_value()) return state.SkipWithError("procesar");
+    }
+}
+BENCHMARK(BM_procesar_sin_coincidencia)->Unit(benchmark::kMillisecond);
+
+// The last phrase of the last contest: logged once, then a duplicate each time.
+void BM_procesar_ultima_frase(benchmark::State& state) {
+    if (!preparar()) return state.SkipWithError("no data");
+    const QString ultima = QString::asprintf("CONCURSO %03d FRASE %d", CONCURSOS - 1, FRASES - 1);
+    for (auto _ : state) {
+        auto r = concursos::procesar("LU1ABC-7", "LU9XYZ", ultima, "LU9XYZ");
+        if (!r || !r->has_value()) return state.SkipWithError("procesar");
+    }
+}
+BENCHMARK(BM_procesar_ultima_frase)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
