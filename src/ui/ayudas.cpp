@@ -1,0 +1,25 @@
+#include "ui/ayudas.h"
+
+#include <QLineEdit>
+#include <QStyle>
+#include <QWidget>
+
+void repolish(QWidget* widget, const char* propiedad, const QVariant& valor) {
+    widget->setProperty(propiedad, valor);
+    QStyle* estilo = widget->style();
+    estilo->unpolish(widget);
+    estilo->polish(widget);
+    widget->update();
+}
+
+QLineEdit* mayusculas(QLineEdit* campo) {
+    QObject::connect(campo, &QLineEdit::textEdited, campo, [campo](const QString& texto) {
+        const QString mayus = texto.toUpper();
+        if (mayus == texto) return;
+        // Upper case can be longer ("ß" becomes "SS"): the cursor follows what precedes it.
+        const int cursor = texto.left(campo->cursorPosition()).toUpper().size();
+        campo->setText(mayus);
+        campo->setCursorPosition(cursor);
+    });
+    return campo;
+}

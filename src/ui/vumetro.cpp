@@ -1,0 +1,196 @@
+#include "ui/vumetro.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double ESCALA_COMPLETA = 32768.0;
+constexpr int SEGMENTOS = 60;
+constexpr int MARGEN = 3;
+
+struct Zona {
+    double limite;
+    QColor color;
+};
+const std::array<Zona, 3>& zonas() {
+    static const std::array<Zona, 3> z = {{{-18.0, QColor(0x3B, 0xD1, 0x6F)},
+                                           {-6.0, QColor(0xFF, 0xB5, 0x47)},
+                                           {0.0, QColor(0xE5, 0x38, 0x3B)}}};
+    return z;
+}
+
+const QColor BORDE(0x2A, 0x2F, 0x36);
+const QColor FONDO(0x07, 0x08, 0x0A);
+const QColor MARCA(0xF5, 0xF2, 0xEA);
+const QColor TEXTO_ESCALA(0x8E, 0x97, 0xA1);
+const QColor APAGADO(0x5C, 0x64, 0x6E);
+const QColor LAMPARA_APAGADA(0x16, 0x19, 0x1D);
+const QColor ROJO(0xE5, 0x38, 0x3B);
+
+double una_decimal(double v) {
+    return std::round(v * 10.0) / 10.0;
+}
+
+double ahora_monotono() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+QFont fuente(const char* familia, int puntos, bool negrita) {
+    QFont f(QString::fromLatin1(familia), puntos);
+    f.setBold(negrita);
+    return f;
+}
+
+}  // namespace
+
+Vumetro::Vumetro(QWidget* parent, Reloj reloj)
+    : QWidget(parent), reloj_(reloj ? std::move(reloj) : Reloj(ahora_monotono)) {
+    t_ultimo_ = reloj_();
+    setMinimumSize(minimumSizeHint());
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize Vumetro::sizeHint() const {
+    return {400, 38};
+}
+
+QSize Vumetro::minimumSizeHint() const {
+    return {250, 38};
+}
+
+double Vumetro::a_db(double valor) {
+    if (valor <= 0.0) return -std::numeric_limits<double>::infinity();
+    return 20.0 * std::log10(valor / ESCALA_COMPLETA);
+}
+
+QColor Vumetro::color_zona(double db) {
+    for (const Zona& z : zonas()) {
+        if (z.limite >= db) return z.color;
+    }
+    return zonas().back().color;
+}
+
+double Vumetro::x_db(const QRectF& barra, double db) {
+    return barra.left() + (db - MIN_DB) / -MIN_DB * barra.width();
+}
+
+QRectF Vumetro::barra(int ancho) {
+    return QRectF(MARGEN, MARGEN, ancho - ANCHO_LECTURA - 2 * MARGEN, ALTO_BARRA);
+}
+
+double Vumetro::paso(const QRectF& barra) {
+    return barra.width() / SEGMENTOS;
+}
+
+double Vumetro::hueco(double paso) {
+    return paso > 4.0 ? 1.0 : 0.0;
+}
+
+bool Vumetro::clip() const {
+    return reloj_() - t_clip_ < CLIP_SEGUNDOS;
+}
+
+void Vumetro::actualizar(double rms, double peak) {
+    const double ahora = reloj_();
+    const double dt = ahora - t_ultimo_;
+    t_ultimo_ = ahora;
+
+    rms_ = std::max({a_db(rms), rms_ - CAIDA * dt, MIN_DB});
+    pico_ = std::max({a_db(peak), pico_ - CAIDA * dt, MIN_DB});
+    if (pico_ >= retenido_) {
+        retenido_ = pico_;
+        t_retenido_ = ahora;
+    } else if (ahora - t_retenido_ > RETENCION) {
+        retenido_ = std::max(retenido_ - CAIDA_PICO * dt, pico_);
+    }
+    if (a_db(peak) >= CLIP_DB) t_clip_ = ahora;
+
+    const Mostrado mostrado{una_decimal(rms_), una_decimal(pico_), una_decimal(retenido_), clip()};
+    if (mostrado != dibujado_) {
+        dibujado_ = mostrado;
+        update();
+    }
+}
+
+void Vumetro::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF b = barra(width());
+    pintar_barra(p, b);
+    pintar_escala(p, b);
+    pintar_lecturas(p, b);
+}
+
+void Vumetro::pintar_barra(QPainter& p, const QRectF& b) const {
+    p.setPen(BORDE);
+    p.setBrush(FONDO);
+    p.drawRoundedRect(b.adjusted(-2, -2, 2, 2), 3, 3);
+
+    const double s = paso(b);
+    const double g = hueco(s);
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < SEGMENTOS; ++i) {
+        const double db = MIN_DB + i;
+        QColor c = color_zona(db + 1);
+        c.setAlpha(db < rms_ ? 255 : db < pico_ ? 120 : 30);
+        p.setBrush(c);
+        p.drawRect(QRectF(b.left() + i * s + g / 2, b.top(), s - g, b.height()));
+    }
+
+    if (retenido_ > MIN_DB) {
+        p.setBrush(MARCA);
+        p.drawRect(QRectF(x_db(b, retenido_) - 1.5, b.top() - 1, 3, b.height() + 2));
+    }
+}
+
+void Vumetro::pintar_escala(QPainter& p, const QRectF& b) const {
+    const QFont f = fuente("IBM Plex Sans", 7, false);
+    const QFontMetricsF fm(f, this);
+    p.setFont(f);
+    p.setPen(TEXTO_ESCALA);
+    const double base = b.bottom() + 7 + fm.ascent();
+    for (int valor : ESCALA) {
+        const double x = x_db(b, valor);
+        p.drawLine(QPointF(x, b.bottom() + 3), QPointF(x, b.bottom() + 6));
+        const QString texto = QString::number(valor);
+        const double ancho = fm.horizontalAdvance(texto);
+        const double tx = std::max(0.0, std::min(x - ancho / 2, b.right() + 2 - ancho));
+        p.drawText(QPointF(tx, base), texto);
+    }
+}
+
+void Vumetro::pintar_lecturas(QPainter& p, const QRectF& b) const {
+    const double x0 = b.right() + 8;
+    const QRectF lectura(x0, 0, width() - x0 - 48, 21);
+    p.setFont(fuente("IBM Plex Mono", 11, true));
+    if (retenido_ > MIN_DB) {
+        p.setPen(color_zona(retenido_));
+        p.drawText(lectura, Qt::AlignRight | Qt::AlignVCenter,
+                   QString::asprintf("%.1f dB", retenido_));
+    } else {
+        p.setPen(APAGADO);
+        p.drawText(lectura, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("-∞ dB"));
+    }
+
+    p.setFont(fuente("IBM Plex Mono", 7, false));
+    p.setPen(TEXTO_ESCALA);
+    const QString rms =
+        rms_ > MIN_DB ? QString::asprintf("RMS %.1f", rms_) : QStringLiteral("RMS -∞");
+    p.drawText(QRectF(x0, 21, lectura.width(), 15), Qt::AlignRight | Qt::AlignVCenter, rms);
+
+    const QRectF lampara(width() - 42, 3, 39, 16);
+    const bool lit = clip();
+    p.setPen(lit ? ROJO : BORDE);
+    p.setBrush(lit ? ROJO : LAMPARA_APAGADA);
+    p.drawRoundedRect(lampara, 3, 3);
+    p.setFont(fuente("IBM Plex Sans", 7, true));
+    p.setPen(lit ? QColor(Qt::white) : APAGADO);
+    p.drawText(lampara, Qt::AlignCenter, QStringLiteral("CLIP"));
+}
