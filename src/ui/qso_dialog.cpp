@@ -1,0 +1,217 @@
+#include "ui/qso_dialog.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <functional>
+
+#include "core/logbook/logbook.h"
+#include "core/registros.h"
+#include "ui/ayudas.h"
+
+namespace {
+
+const QString FORMATO_FECHA = QStringLiteral("dd/MM/yyyy");
+const QString FORMATO_HORA = QStringLiteral("HH:mm");
+const QString TITULO_ERROR = QStringLiteral("Error");
+
+// Enter in a field runs `accion` and goes no further: it confirms that field instead of
+// pressing the dialog's default button.
+class EnterConfirma : public QObject {
+public:
+    EnterConfirma(QObject* campo, std::function<void()> accion)
+        : QObject(campo), accion_(std::move(accion)) {
+        campo->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        const int tecla = static_cast<QKeyEvent*>(e)->key();
+        if (tecla != Qt::Key_Return && tecla != Qt::Key_Enter) return false;
+        accion_();
+        return true;
+    }
+
+private:
+    std::function<void()> accion_;
+};
+
+}  // namespace
+
+QsoDialog::QsoDialog(QWidget* parent, const QString& titulo, const lang::Textos& L,
+                     std::optional<qint64> id, const QString& callsign, const QString& name,
+                     Cuadros cuadros)
+    : QDialog(parent), L(L), id_(id), cuadros_(std::move(cuadros)) {
+    setWindowTitle(titulo);
+    setModal(true);
+
+    estacion_ = mayusculas(new QLineEdit(callsign, this));
+    estacion_->setObjectName(QStringLiteral("estacion"));
+    nombre_ = new QLineEdit(name, this);
+    nombre_->setObjectName(QStringLiteral("nombre"));
+
+    const QDateTime ahora = QDateTime::currentDateTimeUtc();
+    fecha_ = new QDateEdit(ahora.date(), this);
+    fecha_->setObjectName(QStringLiteral("fecha"));
+    fecha_->setCalendarPopup(true);
+    fecha_->setDisplayFormat(FORMATO_FECHA);
+    hora_ = new QTimeEdit(QTime(ahora.time().hour(), ahora.time().minute()), this);
+    hora_->setObjectName(QStringLiteral("hora"));
+    hora_->setDisplayFormat(FORMATO_HORA);
+
+    banda_ = new QComboBox(this);
+    banda_->setObjectName(QStringLiteral("banda"));
+    banda_->setEditable(true);
+    // The list only offers the usual bands; typed text is kept in the field alone.
+    banda_->setInsertPolicy(QComboBox::NoInsert);
+    for (const auto& [banda, frecuencia] : BANDAS) banda_->addItem(QString::fromUtf8(banda));
+    banda_->setCurrentIndex(-1);
+    banda_->setEditText({});
+    frecuencia_ = new QLineEdit(this);
+    frecuencia_->setObjectName(QStringLiteral("frecuencia"));
+
+    modo_ = new QComboBox(this);
+    modo_->setObjectName(QStringLiteral("modo"));
+    modo_->setEditable(true);
+    modo_->setInsertPolicy(QComboBox::NoInsert);
+    for (const char* modo : MODOS) modo_->addItem(QString::fromUtf8(modo));
+    comentario_ = new QLineEdit(this);
+    comentario_->setObjectName(QStringLiteral("comentario"));
+
+    auto* botones = new QDialogButtonBox(this);
+    botones->addButton(L.MY_BTN_ACEPT, QDialogButtonBox::AcceptRole);
+    botones->addButton(L.MY_BTN_CANCEL, QDialogButtonBox::RejectRole);
+    connect(botones, &QDialogButtonBox::accepted, this, &QsoDialog::aceptar);
+    connect(botones, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* forma = new QFormLayout(this);
+    forma->addRow(L.MY_DLG_ESTATION, estacion_);
+    forma->addRow(L.MY_DLG_NAME, nombre_);
+    forma->addRow(L.MY_DLG_FECHA, fecha_);
+    forma->addRow(L.MY_DLG_TIME, hora_);
+    forma->addRow(L.MY_DLG_BAND, banda_);
+    forma->addRow(L.MY_DLG_FRECUENCY, frecuencia_);
+    forma->addRow(L.MY_DLG_MODE, modo_);
+    forma->addRow(L.MY_DLG_COMMENT, comentario_);
+    forma->addRow(botones);
+
+    // Choosing an entry, or confirming typed text with Enter; typing alone does not count.
+    connect(banda_, &QComboBox::activated, this, &QsoDialog::elegir_banda);
+    new EnterConfirma(banda_->lineEdit(), [this] { elegir_banda(); });
+
+    prellenar();
+}
+
+QString QsoDialog::frecuencia_de(const QString& banda) {
+    for (const auto& [nombre, frecuencia] : BANDAS) {
+        if (banda == QLatin1String(nombre)) return QString::fromUtf8(frecuencia);
+    }
+    return QString::fromUtf8(OTRA_FRECUENCIA);
+}
+
+void QsoDialog::prellenar() {
+    QString banda, frecuencia, comentario, modo;
+    if (id_) {
+        const auto fila = logbook::registro(*id_);
+        if (!fila.ok()) {
+            cuadros_.error(this, TITULO_ERROR, fila.error().texto());
+        } else if (const auto& r = fila.valor()) {
+            estacion_->setText(r->callsign);
+            nombre_->setText(r->name);
+            // A stored text that does not read so leaves the current UTC value.
+            if (const QDate d = QDate::fromString(r->date, FORMATO_FECHA); d.isValid())
+                fecha_->setDate(d);
+            if (const QTime t = QTime::fromString(r->time, FORMATO_HORA); t.isValid())
+                hora_->setTime(t);
+            banda = r->band;
+            frecuencia = r->frecuency;
+            comentario = r->comment;
+            modo = r->mode;
+        }
+    } else {
+        const auto fila = logbook::ultimo();
+        if (!fila.ok()) {
+            cuadros_.error(this, TITULO_ERROR, fila.error().texto());
+        } else if (const auto& u = fila.valor()) {
+            banda = u->band;
+            frecuencia = u->frecuency;
+            comentario = u->comment;
+            modo = u->mode;
+        }
+    }
+    banda_->setEditText(banda);
+    frecuencia_->setText(frecuencia);
+    modo_->setEditText(modo.isEmpty() ? QString::fromUtf8(MODOS[0]) : modo);
+    comentario_->setText(comentario);
+}
+
+void QsoDialog::elegir_banda() {
+    frecuencia_->setText(frecuencia_de(banda_->currentText()));
+    frecuencia_->setFocus();
+}
+
+Contacto QsoDialog::contacto() const {
+    return Contacto{estacion_->text().trimmed(),
+                    nombre_->text().trimmed(),
+                    fecha_->date().toString(FORMATO_FECHA),
+                    hora_->time().toString(FORMATO_HORA),
+                    banda_->currentText().trimmed(),
+                    comentario_->text().trimmed(),
+                    frecuencia_->text().trimmed(),
+                    modo_->currentText().trimmed()};
+}
+
+void QsoDialog::avisar(const QString& texto, QWidget* campo) {
+    cuadros_.informar(this, L.LOGBOOK_TITLE, texto);
+    campo->setFocus();
+}
+
+bool QsoDialog::confirmar_duplicado(const QString& callsign) {
+    const auto previo = logbook::existe(callsign);
+    if (!previo.ok()) {
+        cuadros_.error(this, TITULO_ERROR, previo.error().texto());
+        return false;
+    }
+    const auto& e = previo.valor();
+    if (!e) return true;
+    const QStringList lineas = {
+        L.REGISTERED_CONTACT + e->callsign,
+        QString(),
+        L.MY_DLG_FECHA + QStringLiteral(": ") + e->date,
+        L.MY_DLG_TIME + QStringLiteral(": ") + e->time,
+        L.MY_DLG_BAND + QStringLiteral(": ") + e->band,
+        QString(),
+        QStringLiteral("¿ Desea continuar ?"),
+    };
+    return cuadros_.preguntar(this, L.LOGBOOK_TITLE, lineas.join(QLatin1Char('\n')));
+}
+
+void QsoDialog::aceptar() {
+    const Contacto c = contacto();
+    if (c.callsign.size() < 4) {
+        avisar(L.NO_CALLSIGN, estacion_);
+        return;
+    }
+    if (c.band.isEmpty()) {
+        avisar(L.ENTER_BAND, banda_);
+        return;
+    }
+    if (c.frecuency.isEmpty()) {
+        avisar(L.ENTER_FRECUENCY, frecuencia_);
+        return;
+    }
+    if (!id_ && !confirmar_duplicado(c.callsign)) return;
+    if (!cuadros_.preguntar(this, L.LOGBOOK_TITLE, L.QUESTION_SAVE)) return;
+    const auto escrito = id_ ? logbook::actualizar(*id_, c) : logbook::insertar(c);
+    if (!escrito.ok()) {
+        // Nothing was written: the dialog stays open with the entry, so nothing is lost.
+        cuadros_.error(this, TITULO_ERROR, escrito.error().texto());
+        return;
+    }
+    accept();
+}

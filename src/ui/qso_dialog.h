@@ -1,0 +1,58 @@
+#pragma once
+// The dialog in which the operator adds a contact to the logbook in use or edits one. It
+// is accepted only once the contact has been written.
+#include <QDialog>
+#include <QString>
+#include <array>
+#include <optional>
+#include <utility>
+
+#include "lang/textos.h"
+#include "ui/cuadros.h"
+
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QTimeEdit;
+struct Contacto;
+
+class QsoDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Band and the frequency filled in when it is chosen; any other band gets OTRA_FRECUENCIA.
+    static constexpr std::array<std::pair<const char*, const char*>, 2> BANDAS{{
+        {"2m", "144.000"},
+        {"70cm", "420.000"},
+    }};
+    static constexpr const char* OTRA_FRECUENCIA = "420.000";
+    static constexpr std::array<const char*, 2> MODOS{"DIGITALVOICE", "PKT"};
+
+    // `id` names the contact to edit; nothing adds a new one.
+    QsoDialog(QWidget* parent, const QString& titulo, const lang::Textos& L,
+              std::optional<qint64> id = std::nullopt, const QString& callsign = {},
+              const QString& name = {}, Cuadros cuadros = cuadros_qt());
+
+    // The frequency that goes with a band text.
+    static QString frecuencia_de(const QString& banda);
+
+private:
+    void prellenar();
+    void elegir_banda();
+    void aceptar();
+    Contacto contacto() const;
+    // Shows the box and moves the focus to the field to mend.
+    void avisar(const QString& texto, QWidget* campo);
+    bool confirmar_duplicado(const QString& callsign);
+
+    const lang::Textos& L;
+    std::optional<qint64> id_;
+    Cuadros cuadros_;
+    QLineEdit* estacion_;
+    QLineEdit* nombre_;
+    QDateEdit* fecha_;
+    QTimeEdit* hora_;
+    QComboBox* banda_;
+    QLineEdit* frecuencia_;
+    QComboBox* modo_;
+    QLineEdit* comentario_;
+};

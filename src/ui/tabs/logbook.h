@@ -1,0 +1,107 @@
+#pragma once
+// The logbook tab: the contacts of the logbook in use in a filtered list, the choice of the
+// logbook file, add/edit/delete through the contact dialog, ADIF export and the eQSL and
+// QRZ uploads of the contacts in view. It reaches the window only through what it is given.
+#include <QDate>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/events.h"
+#include "lang/textos.h"
+#include "ui/cuadros.h"
+
+class Config;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QTreeView;
+class QsoDialog;
+class ModeloRegistro;
+
+namespace filtro_libro {
+
+// The periods by their position in FILTRO_PERIODOS.
+enum class Periodo { todos, hoy, dias_7, dias_30, mes, mes_anterior, anio, personalizado };
+
+// First and last date of a period with a range of its own; nothing for todos and personalizado.
+std::optional<std::pair<QDate, QDate>> rango(Periodo periodo, QDate hoy);
+// Lower case without accents: "Ñandú" gives "nandu".
+QString normalizar(const QString& texto);
+// A stored d/m/yyyy date as yyyyMMdd; empty when it does not read so or is no real date.
+QString fecha_ordenable(const QString& fecha);
+
+}  // namespace filtro_libro
+
+class LogbookTab : public QWidget {
+    Q_OBJECT
+public:
+    // What the window lends the tab.
+    struct Servicios {
+        // A notice over the window: "blue" or "red".
+        std::function<void(const QString& texto, const QString& color)> toast;
+        // Runs `trabajo` on a worker thread and raises the event it returns.
+        std::function<void(std::function<Evento()> trabajo)> en_thread;
+        Cuadros cuadros;
+        // Runs the contact dialog; true when it ended accepted.
+        std::function<bool(QsoDialog&)> ejecutar_dialogo;
+        // The current UTC date.
+        std::function<QDate()> hoy;
+    };
+    // The real boxes, dialog and clock; toast and en_thread still to be given. Members
+    // left empty when the tab is built are taken from here, but for those two.
+    static Servicios servicios_qt();
+
+    LogbookTab(Config& cfg, const lang::Textos& L, Servicios servicios, QWidget* parent = nullptr);
+    ~LogbookTab() override;
+
+    // Reloads from the logbook in use and selects the row of `id`, or the row in view at
+    // `posicion` (the last one for a negative position).
+    void cargar(std::optional<qint64> id = std::nullopt, int posicion = 0);
+    // The id of the selected row in view.
+    std::optional<qint64> seleccionado() const;
+    // Opens the contact dialog for a new contact with these filled in.
+    void agregar(const QString& callsign = {}, const QString& name = {});
+    // The list, whose column widths the window saves.
+    QTreeView* registro() const { return registro_; }
+
+private:
+    void usar_configurado();
+    void cambiar_a(const QString& ruta, const QString& mensaje);
+    void mostrar_libro();
+    void nueva_base();
+    void abrir_base();
+    void llenar_bandas();
+    void filtrar();
+    void elegir_periodo();
+    void fecha_editada();
+    void limpiar_filtros();
+    void seleccionar_fila(int fila);
+    void editar();
+    void borrar();
+    void borrar_todos();
+    void exportar();
+    void subir(bool qrz);
+    std::vector<qint64> ids_en_vista() const;
+    void fallo(const QString& texto);
+    void toast(const QString& texto, const QString& color = QStringLiteral("blue"));
+
+    Config& cfg_;
+    const lang::Textos& L;
+    Servicios s_;
+    ModeloRegistro* modelo_;
+    QLabel* libro_;
+    QLineEdit* filtro_call_;
+    QLineEdit* filtro_name_;
+    QLineEdit* filtro_comment_;
+    QComboBox* filtro_band_;
+    QComboBox* periodo_;
+    QDateEdit* desde_;
+    QDateEdit* hasta_;
+    QTreeView* registro_;
+    QLabel* contador_;
+};

@@ -1,0 +1,112 @@
+#pragma once
+// A data folder with the default logbook, a settings file of its own, and boxes that
+// answer from a script and remember what they were asked.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <deque>
+#include <memory>
+
+#include "core/config.h"
+#include "core/credenciales.h"
+#include "lang/textos.h"
+#include "logbook/fixture.h"
+#include "ui/cuadros.h"
+
+inline void aplicacion() {
+    if (QApplication::instance()) return;
+    static int argc = 1;
+    static char nombre[] = "test_ui_logbook";
+    static char* argv[] = {nombre, nullptr};
+    static QApplication app(argc, argv);
+}
+
+// One box as it was shown.
+struct Caja {
+    QString tipo;  // "pregunta", "error", "info"
+    QString titulo;
+    QString texto;
+};
+
+// Scripted answers: questions take the next answer (No when none is left), file dialogs
+// the next name (cancel when none is left).
+struct Guion {
+    std::vector<Caja> cajas;
+    std::deque<bool> respuestas;
+    std::deque<QString> archivos;
+    struct Dialogo {
+        QString titulo, carpeta, filtro;
+        bool confirmar = false;
+    };
+    std::vector<Dialogo> dialogos;
+
+    Cuadros cuadros() {
+        Cuadros c;
+        c.preguntar = [this](QWidget*, const QString& t, const QString& x) {
+            cajas.push_back({QStringLiteral("pregunta"), t, x});
+            if (respuestas.empty()) return false;
+            const bool r = respuestas.front();
+            respuestas.pop_front();
+            return r;
+        };
+        c.error = [this](QWidget*, const QString& t, const QString& x) {
+            cajas.push_back({QStringLiteral("error"), t, x});
+        };
+        c.informar = [this](QWidget*, const QString& t, const QString& x) {
+            cajas.push_back({QStringLiteral("info"), t, x});
+        };
+        auto archivo = [this](const QString& t, const QString& d, const QString& f, bool conf) {
+            dialogos.push_back({t, d, f, conf});
+            if (archivos.empty()) return QString();
+            const QString r = archivos.front();
+            archivos.pop_front();
+            return r;
+        };
+        c.guardar_archivo = [archivo](QWidget*, const QString& t, const QString& d,
+                                      const QString& f,
+                                      bool conf) { return archivo(t, d, f, conf); };
+        c.abrir_archivo = [archivo](QWidget*, const QString& t, const QString& d,
+                                    const QString& f) { return archivo(t, d, f, false); };
+        return c;
+    }
+};
+
+class ConVentanas : public CarpetaDeDatos {
+protected:
+    void SetUp() override {
+        aplicacion();
+        CarpetaDeDatos::SetUp();
+        cfg_ =
+            std::make_unique<Config>(ruta(QStringLiteral("config.ini")), credenciales_en_memoria());
+    }
+    void insertar(const Contacto& c) { ASSERT_TRUE(logbook::insertar(c).ok()); }
+    static QList<logbook::FilaRegistros> todos() {
+        auto r = logbook::registros();
+        EXPECT_TRUE(r.ok());
+        return r.ok() ? r.valor() : QList<logbook::FilaRegistros>{};
+    }
+
+    const lang::Textos& L = lang::english;
+    Guion guion_;
+    std::unique_ptr<Config> cfg_;
+};
+
+// Presses the dialog's accept button.
+inline void pulsar_aceptar(QDialog& d) {
+    auto* caja = d.findChild<QDialogButtonBox*>();
+    ASSERT_NE(caja, nullptr);
+    for (QAbstractButton* b : caja->buttons()) {
+        if (caja->buttonRole(b) == QDialogButtonBox::AcceptRole) return b->click();
+    }
+    ADD_FAILURE() << "no accept button";
+}
+
+inline Contacto contacto_en(const QString& callsign, const QString& fecha,
+                            const QString& band = QStringLiteral("2m")) {
+    Contacto c = contacto(callsign);
+    c.date = fecha;
+    c.band = band;
+    return c;
+}
