@@ -1,0 +1,120 @@
+#include "ui_settings/pestana_prueba.h"
+
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "core/audio/audio.h"
+#include "core/credenciales.h"
+#include "core/ini.h"
+#include "lang/textos.h"
+#include "support/alsa/configuracion_alsa.h"
+#include "support/https/autoridad.h"
+
+namespace prueba {
+namespace {
+
+QTemporaryDir& carpeta_alsa() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+alsa_prueba::Configuracion& alsa() {
+    static alsa_prueba::Configuracion conf(carpeta_alsa().path());
+    return conf;
+}
+
+class Entorno : public ::testing::Environment {
+public:
+    void SetUp() override {
+        Autoridad::global();
+        for (const char* clave : {"URL_RADIOID", "URL_USERS", "BASE_DIR"})
+            poner(clave, QStringLiteral("https://0.0.0.0:1"));
+        ASSERT_TRUE(carpeta_alsa().isValid());
+        usar_dispositivos({QStringLiteral("dravik_a"), QStringLiteral("dravik_b")});
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        app_ = std::make_unique<QApplication>(argc_, argv_);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 1;
+    char nombre_[17] = "test_ui_settings";
+    char* argv_[2] = {nombre_, nullptr};
+    std::unique_ptr<QApplication> app_;
+};
+
+[[maybe_unused]] auto* const entorno = ::testing::AddGlobalTestEnvironment(new Entorno);
+
+}  // namespace
+
+void poner(const char* clave, const QString& valor) {
+    qputenv((QByteArray("DRAVIK_") + clave).constData(), valor.toUtf8());
+}
+
+void usar_dispositivos(const QStringList& nombres) {
+    ASSERT_TRUE(alsa().usar(nombres));
+    audio::refrescar();
+}
+
+std::vector<Cuadro> con_cuadros(const std::function<void()>& accion) {
+    std::vector<Cuadro> cuadros;
+    QTimer vigia;
+    vigia.setInterval(5);
+    QObject::connect(&vigia, &QTimer::timeout, [&cuadros] {
+        if (auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            cuadros.push_back({caja->windowTitle(), caja->text()});
+            caja->done(QMessageBox::Ok);
+        }
+    });
+    vigia.start();
+    accion();
+    return cuadros;
+}
+
+void Pestana::SetUp() {
+    ASSERT_TRUE(dir.isValid());
+}
+
+void Pestana::TearDown() {
+    tab.reset();
+    cfg.reset();
+}
+
+void Pestana::abrir(const QString& ini, const QStringList& puertos) {
+    tab.reset();
+    cfg.reset();
+    toasts.clear();
+    aplicados = 0;
+    trabajos.clear();
+    if (!ini.isNull()) {
+        QFile f(archivo());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(ini.toLocal8Bit());
+    }
+    cfg = std::make_unique<Config>(archivo(), credenciales_en_memoria());
+    SettingsTab::Servicios servicios;
+    servicios.en_thread = [this](std::function<Evento()> job) {
+        trabajos.push_back(std::move(job));
+    };
+    servicios.toast = [this](const QString& texto, const QString& color) {
+        toasts.emplace_back(texto, color);
+    };
+    servicios.aplicar_config = [this] { ++aplicados; };
+    servicios.sondear_puertos = [puertos] { return puertos; };
+    tab = std::make_unique<SettingsTab>(*cfg, lang::english, std::move(servicios));
+}
+
+std::vector<Cuadro> Pestana::guardar() {
+    auto* boton = campo<QPushButton>("guardar");
+    return con_cuadros([boton] { boton->click(); });
+}
+
+std::optional<QString> Pestana::en_archivo(const QString& seccion, const QString& clave) const {
+    const auto doc = IniDocumento::leer(archivo());
+    if (!doc) return std::nullopt;
+    return doc->valor(seccion, clave);
+}
+
+}  // namespace prueba

@@ -1,0 +1,72 @@
+#pragma once
+// What the settings tab tests share: one application on the offscreen platform, ALSA test
+// devices, the test CA, and a fixture that builds the tab over a config.ini of its own.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/config.h"
+#include "core/events.h"
+#include "ui/tabs/settings.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace prueba {
+
+// Sets DRAVIK_<clave>. Every key the suite uses is set before the first test, so that a
+// later change never grows the environment under a running thread.
+void poner(const char* clave, const QString& valor);
+
+// Redefines the ALSA test devices, in this order, plus the default one.
+void usar_dispositivos(const QStringList& nombres);
+
+// A message box the code under test showed.
+struct Cuadro {
+    QString titulo;
+    QString texto;
+};
+
+// Runs `accion`, closing every modal message box it shows; returns them in order.
+std::vector<Cuadro> con_cuadros(const std::function<void()>& accion);
+
+class Pestana : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes the settings file (when `ini` is given), builds the Config over it and the tab
+    // with `puertos` as the probed serial ports.
+    void abrir(const QString& ini = {}, const QStringList& puertos = {});
+
+    template <class W>
+    W* campo(const char* nombre) {
+        W* w = tab->findChild<W*>(QLatin1String(nombre));
+        if (!w) ADD_FAILURE() << "no field " << nombre;
+        return w;
+    }
+    // Presses Save and returns the message boxes it showed.
+    std::vector<Cuadro> guardar();
+    // The value of a key in the saved file, nothing when absent.
+    std::optional<QString> en_archivo(const QString& seccion, const QString& clave) const;
+    QString archivo() const { return ruta; }
+
+    QTemporaryDir dir;
+    QString ruta = dir.filePath(QStringLiteral("config.ini"));
+    std::unique_ptr<Config> cfg;
+    std::unique_ptr<SettingsTab> tab;
+    // What the tab asked of the window.
+    std::vector<std::pair<QString, QString>> toasts;
+    int aplicados = 0;
+    std::vector<std::function<Evento()>> trabajos;
+};
+
+}  // namespace prueba
