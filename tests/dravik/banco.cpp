@@ -316,7 +316,7 @@ std::vector<std::int16_t> leer_raw(const QString& path) {
     if (!archivo.open(QIODevice::ReadOnly)) return {};
     const QByteArray b = archivo.readAll();
     std::vector<std::int16_t> m(static_cast<std::size_t>(b.size()) / 2);
-    std::memcpy(m.data(), b.constData(), m.size() * 2);
+    if (!m.empty()) std::memcpy(m.data(), b.constData(), m.size() * 2);
     return m;
 }
 
