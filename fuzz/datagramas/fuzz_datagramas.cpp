@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (size < datagrama::LARGO_CABECERA) std::abort();
         if (voz->audio && voz->audio->size() != datagrama::LARGO_AUDIO) std::abort();
         if (voz->callsign.contains(QLatin1Char('-'))) std::abort();
-        if (voz->callsign != voz->callsign.trimmed()) std::abort();
+        if (voz->callsign.size() > 8) std::abort();  // never more than its 8 bytes
         if (voz->tipo < 0 || voz->tipo > 255 || voz->sesion < 0 || voz->sesion > 255) std::abort();
     } else if (const auto* refu = std::get_if<datagrama::Refu>(&r)) {
         if (refu->razon < 0 || refu->razon > 255) std::abort();
