@@ -97,7 +97,12 @@ protected:
         ADD_FAILURE() << "no button " << texto.toStdString();
         return nullptr;
     }
-    void periodo(Periodo p) { hijo<QComboBox>("filtro_periodo")->setCurrentIndex(int(p)); }
+    // As the operator chooses it from the list.
+    void periodo(Periodo p) {
+        auto* c = hijo<QComboBox>("filtro_periodo");
+        c->setCurrentIndex(int(p));
+        emit c->activated(int(p));
+    }
     QString contador() { return hijo<QLabel>("contador")->text(); }
     QString cuenta(int vista, int total) { return lang::formato(L.FILTRO_CONTADOR, vista, total); }
     // Callsigns in view, in order.
@@ -159,6 +164,22 @@ TEST_F(Pestana, PeriodsCountDatesAtTheirBoundaries) {
         EXPECT_EQ(contador(), cuenta(c.vista.size(), 9));
         EXPECT_EQ(hijo<QDateEdit>("filtro_desde")->isEnabled(), c.p != Periodo::todos);
     }
+}
+
+TEST_F(Pestana, APeriodKeepsItsDatesUntilChosenAgain) {
+    insertar(contacto_en("C0", "15/01/2025"));
+    insertar(contacto_en("C1", "16/01/2025"));
+    QDate hoy = HOY;
+    s_.hoy = [&hoy] { return hoy; };
+    abrir();
+    periodo(Periodo::hoy);
+    EXPECT_EQ(en_vista(), QStringList({"C0"}));
+    hoy = hoy.addDays(1);
+    tab_->cargar();
+    EXPECT_EQ(en_vista(), QStringList({"C0"}));
+    periodo(Periodo::hoy);
+    EXPECT_EQ(en_vista(), QStringList({"C1"}));
+    EXPECT_EQ(hijo<QDateEdit>("filtro_desde")->date(), hoy);
 }
 
 TEST_F(Pestana, EditingADateSwitchesToCustomAndKeepsTheDates) {

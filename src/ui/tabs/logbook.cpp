@@ -315,7 +315,8 @@ LogbookTab::LogbookTab(Config& cfg, const lang::Textos& L, Servicios servicios, 
     for (QLineEdit* f : {filtro_call_, filtro_name_, filtro_comment_})
         connect(f, &QLineEdit::textChanged, this, &LogbookTab::filtrar);
     connect(filtro_band_, &QComboBox::currentIndexChanged, this, &LogbookTab::filtrar);
-    connect(periodo_, &QComboBox::currentIndexChanged, this, &LogbookTab::elegir_periodo);
+    // Choosing the same period again (after midnight, say) works its dates out afresh.
+    connect(periodo_, &QComboBox::activated, this, &LogbookTab::elegir_periodo);
     connect(desde_, &QDateEdit::dateChanged, this, &LogbookTab::fecha_editada);
     connect(hasta_, &QDateEdit::dateChanged, this, &LogbookTab::fecha_editada);
     connect(limpiar, &QPushButton::clicked, this, &LogbookTab::limpiar_filtros);
