@@ -358,54 +358,50 @@ void MainTab::mostrar_estacion(const QString& callsign, const QString& ruta_foto
     calle->setText(datos ? datos->street : QString());
 }
 
-void MainTab::agregar_log(const QString& callsign, const QStringconst QString& nombre_,
-                          double inicio) { quien, double inicio) {
-        const double ahora = QDateTime::currentMSecsSinceEpoch() / 1000.0;
-        log->insertTopLevelItem(
-            0, new QTreeWidgetItem(fila_escuchado(callsign, quien, inicio, ahora)));
-        log->scrollToTop();
-    }
+void MainTab::agregar_log(const QString& callsign, const QString& quien, double inicio) {
+    const double ahora = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+    log->insertTopLevelItem(0, new QTreeWidgetItem(fila_escuchado(callsign, quien, inicio, ahora)));
+    log->scrollToTop();
+}
 
-    void MainTab::actualizar_online(const std::optional<std::vector<Whois>>& whois) {
-        const QString actual = sala();
-        online->clear();
-        if (!whois) return;
-        struct Fila {
-            const Whois* w;
-            std::optional<QDateTime> hora;
-        };
-        std::vector<Fila> filas;
-        for (const Whois& w : *whois) {
-            if (w.device != QLatin1String("WINDOWS") && w.device != QLatin1String("ANDROID"))
-                continue;
-            if (w.room != actual) continue;
-            filas.push_back({&w, hora_login(w.logged_in_time)});
-        }
-        // Newest first; a time that did not read is the earliest of all.
-        std::stable_sort(filas.begin(), filas.end(), [](const Fila& a, const Fila& b) {
-            if (!b.hora) return bool(a.hora);
-            return a.hora && *a.hora > *b.hora;
-        });
-        for (const Fila& f : filas) {
-            const QString linked =
-                f.hora ? f.hora->toString(QStringLiteral("dd/MM HH:mm")) : QString();
-            online->addTopLevelItem(new QTreeWidgetItem({f.w->call, f.w->app_version, linked}));
-        }
+void MainTab::actualizar_online(const std::optional<std::vector<Whois>>& whois) {
+    const QString actual = sala();
+    online->clear();
+    if (!whois) return;
+    struct Fila {
+        const Whois* w;
+        std::optional<QDateTime> hora;
+    };
+    std::vector<Fila> filas;
+    for (const Whois& w : *whois) {
+        if (w.device != QLatin1String("WINDOWS") && w.device != QLatin1String("ANDROID")) continue;
+        if (w.room != actual) continue;
+        filas.push_back({&w, hora_login(w.logged_in_time)});
     }
+    // Newest first; a time that did not read is the earliest of all.
+    std::stable_sort(filas.begin(), filas.end(), [](const Fila& a, const Fila& b) {
+        if (!b.hora) return bool(a.hora);
+        return a.hora && *a.hora > *b.hora;
+    });
+    for (const Fila& f : filas) {
+        const QString linked = f.hora ? f.hora->toString(QStringLiteral("dd/MM HH:mm")) : QString();
+        online->addTopLevelItem(new QTreeWidgetItem({f.w->call, f.w->app_version, linked}));
+    }
+}
 
-    void MainTab::mostrar_conexion(bool conectado) {
-        btn_conectar->setText(conectado ? L.BTN_DISCONNECT : L.BTN_CONNECT);
-        poner_activo(btn_conectar, conectado);
-    }
+void MainTab::mostrar_conexion(bool conectado) {
+    btn_conectar->setText(conectado ? L.BTN_DISCONNECT : L.BTN_CONNECT);
+    poner_activo(btn_conectar, conectado);
+}
 
-    void MainTab::mostrar_reconectando() {
-        btn_conectar->setText(QStringLiteral("Reconectando ..."));
-    }
+void MainTab::mostrar_reconectando() {
+    btn_conectar->setText(QStringLiteral("Reconectando ..."));
+}
 
-    void MainTab::mostrar_rec(bool activo) {
-        poner_activo(btn_rec, activo);
-    }
+void MainTab::mostrar_rec(bool activo) {
+    poner_activo(btn_rec, activo);
+}
 
-    void MainTab::mostrar_scan(bool activo) {
-        poner_activo(btn_scan, activo);
-    }
+void MainTab::mostrar_scan(bool activo) {
+    poner_activo(btn_scan, activo);
+}
