@@ -17,12 +17,6 @@
 
 namespace banco {
 
-double ahora_ms() {
-    return std::chrono::duration<double, std::milli>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 double ahora_muro() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
         .count();
@@ -269,6 +263,20 @@ Escenario::~Escenario() {
 
 void Escenario::crear_cliente() {
     cliente = std::make_unique<DravikClient>(cfg, eventos.callback(), ptt, tiempos);
+}
+
+bool Escenario::esperar_estado(int estado, std::size_t n) const {
+    return eventos
+        .esperar<ev::estado>(
+            20s, [estado](const ev::estado& e) { return e.estado == estado; }, n)
+        .has_value();
+}
+
+std::jthread Escenario::hablar(std::chrono::milliseconds largo) {
+    return std::jthread([this, largo] {
+        master->emitir({QStringLiteral("EA4ABC"), QStringLiteral("SALA"), 3,
+                        master_prueba::frames_de_tono(500, largo, 0.2)});
+    });
 }
 
 void Escenario::conectar(const QString& room) {

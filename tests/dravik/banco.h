@@ -27,7 +27,7 @@ namespace banco {
 using Frame = master_prueba::Frame;
 using namespace std::chrono_literals;
 
-double ahora_ms();
+using master_prueba::ahora_ms;
 double ahora_muro();
 
 Frame constante(std::int16_t valor);
@@ -139,6 +139,10 @@ struct Escenario {
     ~Escenario();
 
     void crear_cliente();
+    // Waits for the n-th change of the channel to `estado`.
+    bool esperar_estado(int estado, std::size_t n = 1) const;
+    // A station talks in the room for `largo`, on a thread of its own; returns at once.
+    std::jthread hablar(std::chrono::milliseconds largo);
     // Connects and waits until the master has the station in a room.
     void conectar(const QString& room = QStringLiteral("SALA"));
 

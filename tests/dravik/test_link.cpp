@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTextStream>
 #include <thread>
 
 #include "dravik/banco.h"
@@ -29,6 +28,25 @@ bool esperar_texto(const QString& path, const QString& texto, std::chrono::milli
     return false;
 }
 
+// dravik-link started on a config.ini of `texto`, its console going to a file.
+struct Enlace {
+    explicit Enlace(const QByteArray& texto,
+                    std::optional<QProcessEnvironment> entorno = std::nullopt) {
+        QFile f(ini);
+        if (f.open(QIODevice::WriteOnly)) f.write(texto);
+        f.close();
+        proceso.setStandardOutputFile(salida);
+        proceso.setStandardErrorFile(dir.filePath("errores.txt"));
+        // Taken now, after the test devices set the environment up.
+        proceso.setProcessEnvironment(entorno.value_or(QProcessEnvironment::systemEnvironment()));
+        proceso.start(QDir(QDir::currentPath()).filePath("dravik-link"), {"--config", ini, "sala"});
+    }
+    QTemporaryDir dir;
+    QString ini = dir.filePath("config.ini");
+    QString salida = dir.filePath("salida.txt");
+    QProcess proceso;
+};
+
 TEST(Link, LinksARoomPrintsEventsAndLogsOutOnSigterm) {
     master_prueba::Opciones o;
     o.direccion = QStringLiteral("127.0.1.40");
@@ -36,21 +54,14 @@ TEST(Link, LinksARoomPrintsEventsAndLogsOutOnSigterm) {
     master_prueba::MasterPrueba master(o);
     ASSERT_TRUE(master.activo()) << master.error().toStdString();
 
-    QTemporaryDir dir;
-    const QString ini = dir.filePath("config.ini");
-    {
-        QFile f(ini);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        QTextStream t(&f);
-        t << "[DEFAULTS]\nmyCall = LU2LNK\ncode = 77\nmaster = 127.0.1.40\nlanguage = English\n"
-          << "out_index = " << Alsa::instancia().altavoz() << "\npassQRZ = secreto\n"
-          << "[TXCTRL]\ntxCtrl = Serial RTS\nportcom = /dev/ttyNOEXISTE\n";
-    }
-    const QString salida = dir.filePath("salida.txt");
-    QProcess link;
-    link.setStandardOutputFile(salida);
-    link.setStandardErrorFile(dir.filePath("errores.txt"));
-    link.start(QDir(QDir::currentPath()).filePath("dravik-link"), {"--config", ini, "sala"});
+    Enlace e(
+        "[DEFAULTS]\nmyCall = LU2LNK\ncode = 77\nmaster = 127.0.1.40\nlanguage = English\n"
+        "out_index = " +
+        Alsa::instancia().altavoz().toUtf8() +
+        "\npassQRZ = secreto\n"
+        "[TXCTRL]\ntxCtrl = Serial RTS\nportcom = /dev/ttyNOEXISTE\n");
+    QProcess& link = e.proceso;
+    const QString& salida = e.salida;
     ASSERT_TRUE(link.waitForStarted(10000));
 
     const auto estacion = master.esperar_estacion(30s);
@@ -82,7 +93,7 @@ TEST(Link, LinksARoomPrintsEventsAndLogsOutOnSigterm) {
     ASSERT_FALSE(lineas.isEmpty());
     EXPECT_TRUE(lineas.back().endsWith(" fin"));
     // A credential in the file stays there; the link never moves or rewrites it.
-    EXPECT_TRUE(leer(ini).contains("passQRZ = secreto"));
+    EXPECT_TRUE(leer(e.ini).contains("passQRZ = secreto"));
 }
 
 TEST(Link, RefusedStationEndsWithTheReason) {
@@ -92,20 +103,10 @@ TEST(Link, RefusedStationEndsWithTheReason) {
     o.refu = 3;
     master_prueba::MasterPrueba master(o);
     ASSERT_TRUE(master.activo());
-    QTemporaryDir dir;
-    const QString ini = dir.filePath("config.ini");
-    {
-        QFile f(ini);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[DEFAULTS]\nmyCall = LU2LNK\nmaster = 127.0.1.41\nlanguage = English\n");
-    }
-    const QString salida = dir.filePath("salida.txt");
-    QProcess link;
-    link.setStandardOutputFile(salida);
-    link.start(QDir(QDir::currentPath()).filePath("dravik-link"), {"-c", ini, "SALA"});
-    ASSERT_TRUE(link.waitForFinished(30000));
-    EXPECT_EQ(link.exitCode(), 3);
-    EXPECT_TRUE(leer(salida).contains("baneado 3 Version upgrade needed"));
+    Enlace e("[DEFAULTS]\nmyCall = LU2LNK\nmaster = 127.0.1.41\nlanguage = English\n");
+    ASSERT_TRUE(e.proceso.waitForFinished(30000));
+    EXPECT_EQ(e.proceso.exitCode(), 3);
+    EXPECT_TRUE(leer(e.salida).contains("baneado 3 Version upgrade needed"));
 }
 
 TEST(Link, UnusableSoundDeviceEndsTheLink) {
@@ -113,24 +114,13 @@ TEST(Link, UnusableSoundDeviceEndsTheLink) {
     o.direccion = QStringLiteral("127.0.1.42");
     master_prueba::MasterPrueba master(o);
     ASSERT_TRUE(master.activo());
-    QTemporaryDir dir;
-    const QString ini = dir.filePath("config.ini");
-    {
-        QFile f(ini);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[DEFAULTS]\nmyCall = LU2LNK\nmaster = 127.0.1.42\n");
-    }
-    const QString salida = dir.filePath("salida.txt");
-    QProcess link;
-    link.setStandardOutputFile(salida);
     // No sound card at all: the output stream cannot open.
     QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
     entorno.insert("ALSA_CONFIG_PATH", "/usr/share/alsa/alsa.conf");
-    link.setProcessEnvironment(entorno);
-    link.start(QDir(QDir::currentPath()).filePath("dravik-link"), {"-c", ini, "SALA"});
-    ASSERT_TRUE(link.waitForFinished(30000));
-    EXPECT_EQ(link.exitCode(), 4);
-    const QString texto = leer(salida);
+    Enlace e("[DEFAULTS]\nmyCall = LU2LNK\nmaster = 127.0.1.42\n", entorno);
+    ASSERT_TRUE(e.proceso.waitForFinished(30000));
+    EXPECT_EQ(e.proceso.exitCode(), 4);
+    const QString texto = leer(e.salida);
     EXPECT_TRUE(texto.contains(" error Audio: ")) << texto.toStdString();
     EXPECT_TRUE(texto.contains(" conexion false")) << texto.toStdString();
     EXPECT_TRUE(filtrar(master.recibidos(), "LOGIN").empty());

@@ -165,8 +165,8 @@ TEST(Sesion, MutedOverIsMeasuredGainedAndRecordedButNotPlayed) {
     s.cliente->recorder.activo = true;
     const auto frames = voz();
     s.master->emitir({QStringLiteral("LU9XYZ"), QStringLiteral("SALA"), 9, frames});
-    ASSERT_TRUE(esperar_estado(s.eventos, ev::RX));
-    ASSERT_TRUE(esperar_estado(s.eventos, ev::IDLE));
+    ASSERT_TRUE(s.esperar_estado(ev::RX));
+    ASSERT_TRUE(s.esperar_estado(ev::IDLE));
     EXPECT_GT(s.cliente->leer_nivel().first, 0);
 
     QTemporaryDir dir;
@@ -204,8 +204,8 @@ TEST(Sesion, RefusalEndsTheSessionWithItsReason) {
         EXPECT_EQ(baneado->first.razon, c.razon);
         EXPECT_FALSE(s.cliente->conectado());
         EXPECT_FALSE(s.cliente->puede_tx());
-        s.cliente->desconectar();                          // not connected any more: nothing to do
-        ASSERT_TRUE(esperar_estado(s.eventos, ev::IDLE));  // its threads ended
+        s.cliente->desconectar();                 // not connected any more: nothing to do
+        ASSERT_TRUE(s.esperar_estado(ev::IDLE));  // its threads ended
         s.cliente.reset();
         EXPECT_EQ(s.eventos.de<ev::conexion>().size(), 1u);
         EXPECT_TRUE(filtrar(s.master->recibidos(), "LOGOUT").empty());
@@ -328,15 +328,12 @@ TEST(Sesion, DestroyedMidOverReleasesTheRadioAndLogsOut) {
     s.cfg.set(&Ajustes::tx_port, QStringLiteral("/dev/ttyFALSO"));
     ASSERT_TRUE(s.ptt.abrir(s.cfg).isEmpty());
     s.conectar("SALA");
-    std::jthread over([&] {
-        s.master->emitir({QStringLiteral("EA4ABC"), QStringLiteral("SALA"), 2,
-                          master_prueba::frames_de_tono(500, 2000ms, 0.2)});
-    });
-    ASSERT_TRUE(esperar_estado(s.eventos, ev::RX));
+    auto over = s.hablar(2000ms);
+    ASSERT_TRUE(s.esperar_estado(ev::RX));
     ASSERT_TRUE(s.lineas->esperar_rts(true, 10s));
     s.cliente.reset();
     EXPECT_FALSE(s.lineas->rts_ahora());
-    EXPECT_TRUE(esperar_estado(s.eventos, ev::IDLE));
+    EXPECT_TRUE(s.esperar_estado(ev::IDLE));
     EXPECT_TRUE(s.master->esperar([](auto& l) { return !filtrar(l, "LOGOUT").empty(); }, 10s));
 }
 

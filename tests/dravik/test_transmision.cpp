@@ -90,7 +90,7 @@ TEST(Transmision, ManualOverOnTheWire) {
     s.cliente->ptt_toggle();
     EXPECT_TRUE(s.cliente->tx());
     ASSERT_TRUE(s.eventos.esperar<ev::tx_inicio>(5s));
-    ASSERT_TRUE(s.eventos.esperar<ev::estado>(10s, [](auto& e) { return e.estado == ev::TX; }));
+    ASSERT_TRUE(s.esperar_estado(ev::TX));
     ASSERT_TRUE(s.master->esperar([](auto& l) { return audios(l) >= 14; }, 20s));
     s.cliente->ptt_toggle();
     EXPECT_FALSE(s.cliente->tx());
@@ -101,7 +101,7 @@ TEST(Transmision, ManualOverOnTheWire) {
     EXPECT_GE(fin->first.inicio, antes);
     EXPECT_DOUBLE_EQ(fin->first.inicio, s.cliente->tx_inicio());
     ASSERT_TRUE(s.master->esperar(tiene_fin, 10s));
-    ASSERT_TRUE(s.eventos.esperar<ev::estado>(10s, [](auto& e) { return e.estado == ev::IDLE; }));
+    ASSERT_TRUE(s.esperar_estado(ev::IDLE));
 
     const auto enviado = comprobar_over(over_enviado(s.master->recibidos()), "SALA");
     EXPECT_TRUE(contiene(enviado, voz));
@@ -113,16 +113,13 @@ TEST(Transmision, ManualOverOnTheWire) {
 TEST(Transmision, ButtonDoesNothingWhileAStationIsReceived) {
     Escenario s(31);
     s.conectar("SALA");
-    std::jthread over([&] {
-        s.master->emitir({QStringLiteral("EA4ABC"), QStringLiteral("SALA"), 3,
-                          master_prueba::frames_de_tono(500, 1000ms, 0.2)});
-    });
-    ASSERT_TRUE(s.eventos.esperar<ev::estado>(10s, [](auto& e) { return e.estado == ev::RX; }));
+    auto over = s.hablar(1000ms);
+    ASSERT_TRUE(s.esperar_estado(ev::RX));
     EXPECT_FALSE(s.cliente->puede_tx());
     s.cliente->ptt_toggle();
     EXPECT_FALSE(s.cliente->tx());
     over.join();
-    ASSERT_TRUE(s.eventos.esperar<ev::estado>(10s, [](auto& e) { return e.estado == ev::IDLE; }));
+    ASSERT_TRUE(s.esperar_estado(ev::IDLE));
     EXPECT_TRUE(s.cliente->puede_tx());
     EXPECT_TRUE(s.eventos.de<ev::tx_inicio>().empty());
     EXPECT_TRUE(filtrar(s.master->recibidos(), "PMSG").empty());
@@ -176,16 +173,11 @@ TEST(Transmision, VoxOpenedDuringReceptionWaitsToCloseBeforeItCanTransmit) {
     s.cfg.set(&Ajustes::rxctrl, QStringLiteral("VOX"));
     s.cfg.set(&Ajustes::vox_delay, 5);
     s.conectar("SALA");
-    std::jthread over([&] {
-        s.master->emitir({QStringLiteral("EA4ABC"), QStringLiteral("SALA"), 3,
-                          master_prueba::frames_de_tono(500, 1000ms, 0.2)});
-    });
-    ASSERT_TRUE(s.eventos.esperar<ev::estado>(10s, [](auto& e) { return e.estado == ev::RX; }));
+    auto over = s.hablar(1000ms);
+    ASSERT_TRUE(s.esperar_estado(ev::RX));
     Microfono::instancia().fondo(constante(1000));
     over.join();
-    const auto idle =
-        s.eventos.esperar<ev::estado>(10s, [](auto& e) { return e.estado == ev::IDLE; });
-    ASSERT_TRUE(idle);
+    ASSERT_TRUE(s.esperar_estado(ev::IDLE));
     // Still talking after the channel is free: the VOX stays open, no over.
     std::this_thread::sleep_for(500ms);
     EXPECT_TRUE(s.eventos.de<ev::tx_inicio>().empty());
@@ -208,14 +200,11 @@ TEST(Transmision, SerialCtsStartsAndStopsTheOver) {
 
     // Active while a station is received: not acted on, not repeated afterwards.
     {
-        std::jthread over([&] {
-            s.master->emitir({QStringLiteral("EA4ABC"), QStringLiteral("SALA"), 3,
-                              master_prueba::frames_de_tono(500, 600ms, 0.2)});
-        });
-        ASSERT_TRUE(s.eventos.esperar<ev::estado>(10s, [](auto& e) { return e.estado == ev::RX; }));
+        auto over = s.hablar(600ms);
+        ASSERT_TRUE(s.esperar_estado(ev::RX));
         s.lineas->cts = true;
     }
-    ASSERT_TRUE(s.eventos.esperar<ev::estado>(10s, [](auto& e) { return e.estado == ev::IDLE; }));
+    ASSERT_TRUE(s.esperar_estado(ev::IDLE));
     std::this_thread::sleep_for(500ms);
     EXPECT_TRUE(s.eventos.de<ev::tx_inicio>().empty());
 

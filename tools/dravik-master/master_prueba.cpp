@@ -16,13 +16,13 @@
 
 namespace master_prueba {
 
-namespace {
-
 double ahora_ms() {
     return std::chrono::duration<double, std::milli>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
+
+namespace {
 
 sockaddr_in direccion(const QString& host, std::uint16_t puerto) {
     sockaddr_in a{};

@@ -21,6 +21,9 @@ namespace master_prueba {
 
 using Frame = std::array<std::int16_t, 160>;
 
+// The monotonic clock in ms, as arrival times are given.
+double ahora_ms();
+
 struct Datagrama {
     QByteArray datos;
     double ms = 0;  // arrival, on the monotonic clock, in ms

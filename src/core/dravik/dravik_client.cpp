@@ -468,7 +468,15 @@ void DravikClient::_tx_loop(const ConexionPtr& c, std::uint64_t over) {
     }
     Frame frame{};
     while (tx_ && over_ == over) {
-        mic.leer(frame);
+        try {
+            mic.leer(frame);
+        } catch (const audio::Error& e) {
+            // The microphone went away mid-over: the over ends as if stopped, with its
+            // end frame, so neither the master nor the window is left waiting.
+            emit_(ev::error{QStringLiteral("Audio: ") + QString::fromLocal8Bit(e.what())});
+            if (over_ == over) detener_tx();
+            break;
+        }
         _enviar_audio(frame, c);
     }
     {
@@ -500,7 +508,16 @@ void DravikClient::_vox_loop(const ConexionPtr& c) {
     bool serial_ptt = false;
     Frame frame{};
     while (!c->stop.is_set()) {
-        mic.leer(frame);
+        try {
+            mic.leer(frame);
+        } catch (const audio::Error& e) {
+            // Without its microphone this connection can neither hear the VOX nor send:
+            // the over ends properly and the connection ends as when the input cannot open.
+            emit_(ev::error{QStringLiteral("Audio: ") + QString::fromLocal8Bit(e.what())});
+            detener_tx();
+            cerrar_conexion(c);
+            break;
+        }
         const QString modo = cfg_.get(&Ajustes::rxctrl);
         if (modo == QStringLiteral("VOX")) {
             if (audio::rms(frame) > cfg_.get(&Ajustes::vox_threshold)) {
