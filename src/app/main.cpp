@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QStyleFactory>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <QLibraryInfo>
@@ -18,6 +19,7 @@
 #include "core/logbook/logbook.h"
 #include "core/updater/updater.h"
 #include "lang/idiomas.h"
+#include "ui/trabajos.h"
 #include "ui/main_window.h"
 
 namespace {
@@ -75,8 +77,8 @@ int main(int argc, char* argv[]) {
 #endif
     QApplication app(argc, argv);
     preparar_toolkit(app);
-    Config cfg;
-    const QString language = cfg.get(&Ajustes::language);
+    auto cfg = std::make_shared<Config>();
+    const QString language = cfg->get(&Ajustes::language);
     const lang::Textos& L = lang::elegir_textos(language);
     QTranslator traductor;
     instalar_traduccion(app, traductor, language);
@@ -86,5 +88,10 @@ int main(int argc, char* argv[]) {
     CierrePorSenal cierre([&ventana] { ventana.close(); });
     const int codigo = app.exec();
     updater::iniciar_pendiente();
+    // Jobs still waiting on the network must not see the statics they use destroyed.
+    if (!trabajos().terminar(std::chrono::seconds(1))) {
+        std::fflush(nullptr);
+        std::quick_exit(codigo);
+    }
     return codigo;
 }

@@ -1,11 +1,501 @@
 #include "ui/main_window.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "core/aprs/client.h"
 #include "core/config.h"
 #include "core/core.h"
+#include "core/dravik/dravik_client.h"
+#include "core/ptt/serial_ptt.h"
+#include "core/servicios/alarmas.h"
+#include "core/servicios/lookup.h"
+#include "core/servicios/poller.h"
+#include "core/servicios/servicios.h"
+#include "core/updater/updater.h"
+#include "lang/formato.h"
+#include "ui/ayudas.h"
+#include "ui/bridge.h"
+#include "ui/cuadros.h"
+#include "ui/dialogs_info.h"
+#include "ui/lcd.h"
+#include "ui/tabs/about.h"
+#include "ui/tabs/logbook.h"
+#include "ui/tabs/main_tab.h"
+#include "ui/tabs/settings.h"
+#include "ui/toast.h"
+#include "ui/trabajos.h"
+#include "ui/vumetro.h"
 
-MainWindow::MainWindow(Config& cfg, const lang::Textos& L, QWidget* parent)
-    : QMainWindow(parent), cfg(cfg), L(L) {
+namespace {
+
+double ahora_epoch() { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }
+
+QIcon icono(const char* archivo) {
+    return QIcon(core::resource_path(QStringLiteral("DATA/") + QLatin1String(archivo)));
+}
+
+QString tres_cifras(qint64 n) { return QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')); }
+
+}  // namespace
+
+MainWindow::MainWindow(std::shared_ptr<Config> cfg_, const lang::Textos& L_, QWidget* parent)
+    : QMainWindow(parent), cfg(std::move(cfg_)), L(L_) {
+    bridge = std::make_unique<Bridge>();
+    conectar(*bridge, *this);
+    ptt = std::make_unique<SerialPTT>();
+    client = std::make_unique<DravikClient>(*cfg, bridge->emisor(), *ptt);
+    aprs = std::make_unique<APRSClient>(cfg, bridge->emisor());
+    alarmas = std::make_unique<Alarmas>(cfg->get(&Ajustes::alarmas));
+    estado_inicio = ahora_epoch();
+
     setWindowTitle(L.TITULO_APP + QStringLiteral(" Version ") +
                    QString::fromLatin1(core::APP_VERSION) + L.AUTOR);
-    resize(900, 640);
+    setWindowIcon(icono("icon.ico"));
+
+    MainTab::Servicios s_main;
+    s_main.btn_conectar = [this] { btn_conectar(); };
+    s_main.cambiar_sala = [this](const QString& sala) { cambiar_sala(sala); };
+    s_main.btn_rec = [this] { btn_rec(); };
+    s_main.abrir_url = [this](const QString& url) { abrir_url(url); };
+    s_main.agregar_al_libro = [this](const QString& c) { agregar_al_libro(c); };
+    s_main.set_salas_auto = [this](const QStringList& salas) {
+        if (tab_settings) tab_settings->set_salas_auto(salas);
+    };
+    tab_main = new MainTab(*cfg, L, std::move(s_main));
+
+    LogbookTab::Servicios s_libro = LogbookTab::servicios_qt();
+    s_libro.toast = [this](const QString& t, const QString& c) { toast(t, c); };
+    s_libro.en_thread = [this](std::function<Evento()> f) { en_thread(std::move(f)); };
+    tab_logbook = new LogbookTab(*cfg, L, std::move(s_libro));
+
+    SettingsTab::Servicios s_ajustes;
+    s_ajustes.en_thread = [this](std::function<Evento()> f) { en_thread(std::move(f)); };
+    s_ajustes.toast = [this](const QString& t, const QString& c) { toast(t, c); };
+    s_ajustes.aplicar_config = [this] { aplicar_config(); };
+    tab_settings = new SettingsTab(*cfg, L, std::move(s_ajustes));
+    tab_about = new AboutTab(L);
+
+    tabs = new QTabWidget;
+    tabs->addTab(tab_main, L.TAB_MAIN);
+    tabs->addTab(tab_logbook, L.TAB_LOGBOOK);
+    tabs->addTab(tab_settings, L.TAB_SETTING);
+    tabs->addTab(tab_about, L.TAB_ABOUT);
+    connect(tabs, &QTabWidget::currentChanged, this, [this] { tab_changed(); });
+
+    aviso_alarma = new InfoDialog(this, L.TXT_ALARM_LOG, L, QString());
+    aviso_alarma->mensaje()->setObjectName(QStringLiteral("alarmas"));
+
+    auto* central = new QWidget;
+    auto* columna = new QVBoxLayout(central);
+    columna->addWidget(tabs, 1);
+    columna->addWidget(crear_transmit());
+    setCentralWidget(central);
+    crear_status_bar();
+
+    qApp->installEventFilter(this);
+
+    reloj = new QTimer(this);
+    reloj->setInterval(1000);
+    connect(reloj, &QTimer::timeout, this, [this] { update_clock(); });
+    reloj->start();
+    update_clock();
+
+    timer_vumetro = new QTimer(this);
+    timer_vumetro->setInterval(33);
+    connect(timer_vumetro, &QTimer::timeout, this, [this] {
+        const auto [rms, pico] = client->leer_nivel();
+        vumetro->actualizar(rms, pico);
+    });
+    timer_vumetro->start();
+
+    if (const QString v = cfg->get(&Ajustes::ventana); !v.isEmpty()) {
+        restoreGeometry(QByteArray::fromBase64(v.toLatin1()));
+    }
+    aplicar_config();
+
+    if (!QFile::exists(lookup::USER_CSV())) {
+        en_thread([] { return Evento(ev::usuarios_actualizados{servicios::descargar_usuarios()}); });
+    }
+    en_thread([] { return Evento(ev::version{updater::consultar()}); });
+    if (cfg->get(&Ajustes::aprs)) aprs->conectar_en_hilo();
+}
+
+MainWindow::~MainWindow() {
+    qApp->removeEventFilter(this);
+}
+
+Emit MainWindow::emisor() const { return bridge->emisor(); }
+
+void MainWindow::en_thread(std::function<Evento()> trabajo) {
+    ::en_thread(std::move(trabajo), bridge->emisor());
+}
+
+void MainWindow::toast(const QString& texto, const QString& color) { new Toast(this, texto, color); }
+
+void MainWindow::abrir_url(const QString& url) { QDesktopServices::openUrl(QUrl(url)); }
+
+QWidget* MainWindow::crear_transmit() {
+    auto* consola = new QFrame;
+    consola->setObjectName(QStringLiteral("consola"));
+    auto* grid = new QGridLayout(consola);
+    grid->setContentsMargins(10, 8, 10, 10);
+
+    vumetro = new Vumetro;
+    grid->addWidget(vumetro, 0, 0);
+    timer = new LCD(QStringLiteral("000"));
+    timer->setObjectName(QStringLiteral("timer"));
+    timer->setAlignment(Qt::AlignCenter);
+    grid->addWidget(timer, 0, 1, 1, 2, Qt::AlignCenter);
+
+    btn_transmit = new QPushButton(cfg->get(&Ajustes::my_call));
+    btn_transmit->setObjectName(QStringLiteral("transmit"));
+    btn_transmit->setEnabled(false);
+    connect(btn_transmit, &QPushButton::clicked, this, [this] { client->ptt_toggle(); });
+    grid->addWidget(btn_transmit, 1, 0);
+
+    btn_mute = new QPushButton;
+    btn_mute->setIcon(icono("spk_on.svg"));
+    btn_mute->setIconSize(QSize(24, 24));
+    connect(btn_mute, &QPushButton::clicked, this, [this] { btn_mute_click(); });
+    grid->addWidget(btn_mute, 1, 1);
+
+    btn_agc = new QPushButton(QStringLiteral("AGC"));
+    btn_agc->setObjectName(QStringLiteral("agc"));
+    btn_agc->setToolTip(L.AGC_TOOLTIP);
+    btn_agc->setProperty("activo", cfg->get(&Ajustes::agc));
+    connect(btn_agc, &QPushButton::clicked, this, [this] { btn_agc_click(); });
+    grid->addWidget(btn_agc, 1, 2);
+
+    const int alto = btn_transmit->sizeHint().height();
+    btn_mute->setFixedHeight(alto);
+    btn_agc->setFixedHeight(alto);
+    grid->setColumnStretch(0, 1);
+    return consola;
+}
+
+void MainWindow::crear_status_bar() {
+    auto* barra = statusBar();
+    barra->setSizeGripEnabled(false);
+    auto* titulo_utc = new QLabel(QStringLiteral("UTC"));
+    titulo_utc->setObjectName(QStringLiteral("reloj_titulo"));
+    reloj_utc = new LCD;
+    reloj_utc->setObjectName(QStringLiteral("reloj"));
+    reloj_utc->setAlignment(Qt::AlignCenter);
+    aviso_aprs = new QPushButton;
+    aviso_aprs->setObjectName(QStringLiteral("aviso_aprs"));
+    aviso_aprs->hide();
+    barra->addWidget(titulo_utc);
+    barra->addWidget(reloj_utc);
+    barra->addWidget(aviso_aprs);
+
+    titulo_local = new QLabel;
+    titulo_local->setObjectName(QStringLiteral("reloj_titulo"));
+    reloj_local = new LCD;
+    reloj_local->setObjectName(QStringLiteral("reloj"));
+    reloj_local->setAlignment(Qt::AlignCenter);
+    barra->addPermanentWidget(titulo_local);
+    barra->addPermanentWidget(reloj_local);
+
+    timer_aviso = new QTimer(this);
+    timer_aviso->setInterval(500);
+    connect(timer_aviso, &QTimer::timeout, this, [this] {
+        repolish(aviso_aprs, "parpadeo", !aviso_aprs->property("parpadeo").toBool());
+    });
+}
+
+void MainWindow::aplicar_config() {
+    setWindowFlag(Qt::WindowStaysOnTopHint, cfg->get(&Ajustes::alway_on_top));
+    show();
+    for (const QString& puerto : ptt->abrir(*cfg)) {
+        QMessageBox::critical(this, QStringLiteral("Error"), lang::formato(L.ERROR_SETEO_PORT, puerto));
+    }
+    const QString my_call = cfg->get(&Ajustes::my_call);
+    btn_transmit->setText(my_call);
+    pedir_estacion(my_call);
+    en_thread([my_call] { return Evento(ev::servidores{servicios::servidores(my_call)}); });
+    const QString master = cfg->get(&Ajustes::master);
+    en_thread([master] { return Evento(ev::salas{servicios::salas(master)}); });
+    if (cfg->get(&Ajustes::auto_)) QTimer::singleShot(10000, this, [this] { auto_conectar(); });
+    tabs->setCurrentIndex(0);
+}
+
+void MainWindow::auto_conectar() {
+    const QString sala = cfg->get(&Ajustes::auto_room);
+    if (client->conectado() || sala.isEmpty()) return;
+    tab_main->seleccionar_sala(sala);
+    btn_conectar();
+}
+
+void MainWindow::btn_conectar() {
+    if (client->conectado()) {
+        client->desconectar();
+        return;
+    }
+    const QString sala = tab_main->sala();
+    if (sala.isEmpty()) {
+        QMessageBox::critical(this, L.TITULO_APP, L.ROOM_SELE);
+        return;
+    }
+    client->conectar(sala);
+}
+
+void MainWindow::cambiar_sala(const QString& sala) {
+    if (!client->conectado()) return;
+    client->cambiar_sala(sala);
+    const QString master = cfg->get(&Ajustes::master);
+    en_thread([master] { return Evento(ev::online{servicios::whois(master)}); });
+}
+
+void MainWindow::pedir_estacion(const QString& callsign) {
+    estacion_pedida = callsign;
+    en_thread([callsign] {
+        QString foto = lookup::foto(callsign);
+        QString bandera = lookup::bandera(callsign);
+        return Evento(ev::estacion{callsign, foto, bandera, lookup::datos_call(callsign)});
+    });
+}
+
+void MainWindow::agregar_al_libro(const QString& callsign) {
+    const auto it = datos_calls.constFind(callsign);
+    const QString nombre = it != datos_calls.constEnd() && it->has_value() ? (*it)->name : QString();
+    tab_logbook->agregar(callsign, nombre);
+}
+
+void MainWindow::btn_mute_click() {
+    const bool mute = !client->mute.load();
+    client->mute.store(mute);
+    btn_mute->setIcon(icono(mute ? "spk_off.svg" : "spk_on.svg"));
+}
+
+void MainWindow::btn_agc_click() {
+    const bool agc = !cfg->get(&Ajustes::agc);
+    cfg->set(&Ajustes::agc, agc);
+    if (!cfg->guardar()) toast(QStringLiteral("config.ini"), QStringLiteral("red"));
+    repolish(btn_agc, "activo", agc);
+}
+
+void MainWindow::btn_rec() {
+    Recorder& rec = client->recorder;
+    if (rec.activo.load() && rec.muestras() > 0) {
+        QString archivo = QFileDialog::getSaveFileName(this, QStringLiteral("REC"), QString(),
+                                                       QStringLiteral("WAV Audio Files (*.wav)"));
+        if (archivo.isEmpty()) return;
+        if (!archivo.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive)) archivo += QStringLiteral(".wav");
+        rec.activo.store(false);
+        if (!rec.guardar(archivo)) {
+            QMessageBox::critical(this, QStringLiteral("Error"), archivo);
+        }
+    } else {
+        rec.activo.store(!rec.activo.load());
+    }
+    tab_main->mostrar_rec(rec.activo.load());
+}
+
+bool MainWindow::eventFilter(QObject* obj, QEvent* event) {
+    if (event->type() == QEvent::KeyRelease) {
+        auto* tecla = static_cast<QKeyEvent*>(event);
+        if (tecla->key() == Qt::Key_Control && !tecla->isAutoRepeat() && obj->isWindowType() &&
+            cfg->get(&Ajustes::key_ptt)) {
+            client->ptt_toggle();
+        }
+    }
+    return QMainWindow::eventFilter(obj, event);
+}
+
+void MainWindow::update_clock() {
+    const qint64 pasados = static_cast<qint64>(ahora_epoch() - estado_inicio);
+    bool alerta = false;
+    if (estado == ev::RX) {
+        timer->setText(tres_cifras(pasados));
+    } else if (estado == ev::TX) {
+        const qint64 quedan = std::max<qint64>(cfg->tot_segundos() - pasados, 0);
+        timer->setText(tres_cifras(quedan));
+        alerta = quedan <= 30;
+    } else {
+        timer->setText(QStringLiteral("000"));
+    }
+    if (timer->property("alerta").toBool() != alerta) repolish(timer, "alerta", alerta);
+    titulo_local->setText(cfg->get(&Ajustes::location) == QLatin1String("International")
+                              ? QStringLiteral("LT")
+                              : QStringLiteral("HORA LOCAL"));
+    const QDateTime ahora = QDateTime::currentDateTime();
+    reloj_local->setText(ahora.toString(QStringLiteral("HH:mm:ss")));
+    reloj_utc->setText(ahora.toUTC().toString(QStringLiteral("HH:mm:ss")));
+
+    const double segundos = ahora_epoch();
+    if (aprs::toca_baliza(segundos, ultima_baliza, cfg->get(&Ajustes::aprs_interval), aprs->activo())) {
+        ultima_baliza = segundos;
+        aprs->baliza_en_hilo();
+    }
+}
+
+void MainWindow::tab_changed() {
+    poller_activos.reset();
+    if (tabs->currentWidget() == tab_settings) tab_settings->cargar_dispositivos();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    QMap<QString, QList<int>> anchos;
+    auto tomar = [&anchos](const QString& nombre, QTreeView* tabla) {
+        if (!tabla || !tabla->header()) return;
+        QList<int> w;
+        for (int i = 0; i + 1 < tabla->header()->count(); ++i) w << tabla->columnWidth(i);
+        anchos.insert(nombre, w);
+    };
+    tomar(QStringLiteral("escuchados"), tab_main->log);
+    tomar(QStringLiteral("online"), tab_main->online);
+    tomar(QStringLiteral("registro"), tab_logbook->registro());
+    const QString ventana = QString::fromLatin1(saveGeometry().toBase64());
+    const Ajustes actuales = cfg->valores();
+    bool cambio = ventana != actuales.ventana;
+    for (auto it = anchos.cbegin(); it != anchos.cend(); ++it) {
+        if (actuales.columnas.value(it.key()) != it.value()) cambio = true;
+    }
+    if (cambio) cfg->guardar_ui(anchos, ventana);
+    poller_whois.reset();
+    poller_activos.reset();
+    client->desconectar();
+    aprs->cerrar();
+    ptt->cerrar();
+    event->accept();
+}
+
+// --- voice client events
+
+void MainWindow::ev_conexion(const ev::conexion& e) {
+    tab_main->mostrar_conexion(e.conectado);
+    tabs->setTabEnabled(tabs->indexOf(tab_settings), !e.conectado);
+    btn_transmit->setEnabled(e.conectado);
+    poller_whois.reset();
+    if (e.conectado) {
+        auto cfg_ = cfg;
+        poller_whois = std::make_unique<servicios::Poller>(
+            INTERVALO_WHOIS, [cfg_] { return servicios::whois(cfg_->get(&Ajustes::master)); },
+            [avisar = bridge->emisor()](std::vector<Whois> r) {
+                avisar(ev::online{std::move(r)});
+            });
+        poller_whois->start();
+    }
+}
+
+void MainWindow::ev_reconectando(const ev::reconectando&) { tab_main->mostrar_reconectando(); }
+
+void MainWindow::ev_estado(const ev::estado& e) {
+    estado = e.estado;
+    estado_inicio = ahora_epoch();
+    const QString texto = e.callsign + QStringLiteral(" \u2192 ") + e.room;
+    if (e.estado == ev::RX) {
+        btn_transmit->setText(texto);
+        btn_transmit->setEnabled(false);
+        repolish(btn_transmit, "estado", QStringLiteral("rx"));
+    } else if (e.estado == ev::TX) {
+        btn_transmit->setText(texto);
+        btn_transmit->setEnabled(true);
+        repolish(btn_transmit, "estado", QStringLiteral("tx"));
+    } else {
+        btn_transmit->setText(cfg->get(&Ajustes::my_call));
+        btn_transmit->setEnabled(client->conectado());
+        repolish(btn_transmit, "estado", QStringLiteral("idle"));
+    }
+    update_clock();
+}
+
+void MainWindow::ev_rx_call(const ev::rx_call& e) { pedir_estacion(e.callsign); }
+
+void MainWindow::ev_tx_inicio(const ev::tx_inicio&) { pedir_estacion(cfg->get(&Ajustes::my_call)); }
+
+void MainWindow::ev_fin_qso(const ev::fin_qso& e) {
+    const auto it = datos_calls.constFind(e.callsign);
+    const QString nombre =
+        it != datos_calls.constEnd() && it->has_value() ? (*it)->name : QString(L.NO_ID_CALL);
+    tab_main->agregar_log(e.callsign, nombre, e.inicio);
+}
+
+void MainWindow::ev_estacion(const ev::estacion& e) {
+    datos_calls.insert(e.callsign, e.datos);
+    if (e.callsign == estacion_pedida) tab_main->mostrar_estacion(e.callsign, e.foto, e.bandera, e.datos);
+}
+
+void MainWindow::ev_baneado(const ev::baneado& e) {
+    const QString razon = e.razon == 1   ? QString(L.REFU_STR_INCORRECT)
+                          : e.razon == 2 ? QString(L.REFU_STR_USERCODE)
+                          : e.razon == 3 ? QString(L.REFU_STR_UPGRADE)
+                                         : QString(L.REFU_STR_UNKNOW);
+    QMessageBox::critical(this, QStringLiteral("Error"),
+                          L.BANEADO_TXT + QLatin1Char('\n') + L.REFU_TEXT + razon);
+    close();
+}
+
+void MainWindow::ev_error(const ev::error& e) {
+    QMessageBox::critical(this, QStringLiteral("Error"), e.mensaje);
+}
+
+void MainWindow::ev_audio_no_encontrado(const ev::audio_no_encontrado& e) {
+    const int dos_puntos = e.dispositivo.indexOf(QLatin1Char(':'));
+    const QString nombre = dos_puntos < 0 ? e.dispositivo : e.dispositivo.mid(dos_puntos + 1);
+    toast(lang::formato(L.AUDIO_NO_ENCONTRADO, nombre), QStringLiteral("red"));
+}
+
+// --- directory, look-ups and jobs
+
+void MainWindow::ev_online(const ev::online& e) { tab_main->ev_online(e); }
+void MainWindow::ev_salas(const ev::salas& e) { tab_main->ev_salas(e); }
+void MainWindow::ev_servidores(const ev::servidores& e) { tab_settings->set_servidores(e.lista); }
+void MainWindow::ev_dmr_ids(const ev::dmr_ids& e) { tab_settings->set_dmr_ids(e.ids); }
+
+void MainWindow::ev_usuarios_actualizados(const ev::usuarios_actualizados& e) {
+    if (tab_settings->btn_ids) tab_settings->btn_ids->setEnabled(true);
+    if (e.ok) toast(L.POPUP_UPDATE_FILE_IDS);
+}
+
+// The monitor and cluster tabs, the APRS tab and the update dialogs are not part of this
+// window yet: their pollers and jobs are never started, so these events do not arrive.
+void MainWindow::ev_activos(const ev::activos&) {}
+void MainWindow::ev_clusters(const ev::clusters&) {}
+void MainWindow::ev_publicacion(const ev::publicacion&) {}
+void MainWindow::ev_descarga(const ev::descarga&) {}
+void MainWindow::ev_descarga_lista(const ev::descarga_lista&) {}
+
+void MainWindow::ev_version(const ev::version& e) {
+    if (!e.manifiesto) return;
+    // Announce only; installing from the window comes with the update dialogs.
+    toast(lang::formato(L.VERSION_NEW, e.manifiesto->version).section(QLatin1Char('\n'), 0, 0));
+}
+
+void MainWindow::ev_aprs_msg(const ev::aprs_msg& e) {
+    toast(L.APRS_POPUP + e.origen + QStringLiteral(": ") + e.mensaje);
+}
+void MainWindow::ev_aprs_ack(const ev::aprs_ack&) {}
+
+void MainWindow::ev_qso_concurso(const ev::qso_concurso& e) {
+    tab_logbook->cargar(tab_logbook->seleccionado());
+    toast(lang::formato(L.CONCURSO_QSO, e.registro.callsign));
+}
+
+void MainWindow::ev_respuesta_eqsl(const ev::respuesta_eqsl& e) {
+    QMessageBox::information(this, L.REPLY_EQSL, e.texto);
+}
+void MainWindow::ev_respuesta_qrz(const ev::respuesta_qrz& e) {
+    QMessageBox::information(this, L.REPLY_QRZ, e.texto);
 }

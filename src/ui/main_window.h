@@ -1,17 +1,131 @@
 #pragma once
-// The main window: owns the long-lived objects and shows the tabs.
+// The main window: owns the long-lived objects (serial lines, voice client, APRS client,
+// watch-list tracker), shows the tabs and the transmit console, and handles every event of
+// the core on the interface thread.
 #include <QMainWindow>
+#include <QMap>
+#include <memory>
+#include <optional>
 
+#include "core/events.h"
 #include "lang/textos.h"
 
+class AboutTab;
+class Alarmas;
+class Bridge;
 class Config;
+class DravikClient;
+class InfoDialog;
+class LCD;
+class LogbookTab;
+class MainTab;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+class SerialPTT;
+class SettingsTab;
+class Vumetro;
+class APRSClient;
+namespace servicios {
+class Poller;
+}
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    MainWindow(Config& cfg, const lang::Textos& L, QWidget* parent = nullptr);
+    static constexpr int INTERVALO_WHOIS = 20;    // s, while connected
+    static constexpr int INTERVALO_ACTIVOS = 1;   // s, while the Monitor tab is shown
+    static constexpr int INTERVALO_CLUSTERS = 5;  // s, while the Orvane tab is shown
+
+    MainWindow(std::shared_ptr<Config> cfg, const lang::Textos& L, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    void toast(const QString& texto, const QString& color = QStringLiteral("blue"));
+    void abrir_url(const QString& url);
+    void aplicar_config();
+    void btn_conectar();
+    void cambiar_sala(const QString& sala);
+    void pedir_estacion(const QString& callsign);
+    void btn_rec();
+    void agregar_al_libro(const QString& callsign);
+    Emit emisor() const;
+
+    // Event handlers, called by the bridge on the interface thread.
+    void ev_conexion(const ev::conexion& e);
+    void ev_reconectando(const ev::reconectando& e);
+    void ev_estado(const ev::estado& e);
+    void ev_rx_call(const ev::rx_call& e);
+    void ev_fin_qso(const ev::fin_qso& e);
+    void ev_tx_inicio(const ev::tx_inicio& e);
+    void ev_baneado(const ev::baneado& e);
+    void ev_error(const ev::error& e);
+    void ev_audio_no_encontrado(const ev::audio_no_encontrado& e);
+    void ev_aprs_msg(const ev::aprs_msg& e);
+    void ev_aprs_ack(const ev::aprs_ack& e);
+    void ev_online(const ev::online& e);
+    void ev_activos(const ev::activos& e);
+    void ev_clusters(const ev::clusters& e);
+    void ev_salas(const ev::salas& e);
+    void ev_servidores(const ev::servidores& e);
+    void ev_estacion(const ev::estacion& e);
+    void ev_usuarios_actualizados(const ev::usuarios_actualizados& e);
+    void ev_dmr_ids(const ev::dmr_ids& e);
+    void ev_version(const ev::version& e);
+    void ev_descarga(const ev::descarga& e);
+    void ev_descarga_lista(const ev::descarga_lista& e);
+    void ev_publicacion(const ev::publicacion& e);
+    void ev_qso_concurso(const ev::qso_concurso& e);
+    void ev_respuesta_eqsl(const ev::respuesta_eqsl& e);
+    void ev_respuesta_qrz(const ev::respuesta_qrz& e);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* obj, QEvent* event) override;
 
 private:
-    Config& cfg;
+    QWidget* crear_transmit();
+    void crear_status_bar();
+    void tab_changed();
+    void update_clock();
+    void auto_conectar();
+    void btn_mute_click();
+    void btn_agc_click();
+    void en_thread(std::function<Evento()> trabajo);
+
+    std::shared_ptr<Config> cfg;
     const lang::Textos& L;
+    std::unique_ptr<Bridge> bridge;
+    std::unique_ptr<SerialPTT> ptt;
+    std::unique_ptr<DravikClient> client;
+    std::unique_ptr<APRSClient> aprs;
+    std::unique_ptr<Alarmas> alarmas;
+    std::unique_ptr<servicios::Poller> poller_whois;
+    std::unique_ptr<servicios::Poller> poller_activos;
+
+    int estado = ev::IDLE;
+    double estado_inicio = 0;
+    double ultima_baliza = 0;
+    QString estacion_pedida;
+    QMap<QString, std::optional<RegistroDmr>> datos_calls;
+
+    QTabWidget* tabs = nullptr;
+    MainTab* tab_main = nullptr;
+    LogbookTab* tab_logbook = nullptr;
+    SettingsTab* tab_settings = nullptr;
+    AboutTab* tab_about = nullptr;
+    InfoDialog* aviso_alarma = nullptr;
+
+    Vumetro* vumetro = nullptr;
+    LCD* timer = nullptr;
+    QPushButton* btn_transmit = nullptr;
+    QPushButton* btn_mute = nullptr;
+    QPushButton* btn_agc = nullptr;
+    LCD* reloj_utc = nullptr;
+    LCD* reloj_local = nullptr;
+    QLabel* titulo_local = nullptr;
+    QPushButton* aviso_aprs = nullptr;
+    QTimer* reloj = nullptr;
+    QTimer* timer_vumetro = nullptr;
+    QTimer* timer_aviso = nullptr;
 };
