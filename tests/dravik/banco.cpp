@@ -265,6 +265,18 @@ void Escenario::crear_cliente() {
     cliente = std::make_unique<DravikClient>(cfg, eventos.callback(), ptt, tiempos);
 }
 
+bool Escenario::enlazar_radio(const QString& entrada) {
+    const QString puerto = QStringLiteral("/dev/ttyFALSO");
+    if (entrada.isEmpty()) {
+        cfg.set(&Ajustes::txctrl, QStringLiteral("Serial RTS"));
+        cfg.set(&Ajustes::tx_port, puerto);
+    } else {
+        cfg.set(&Ajustes::rxctrl, entrada);
+        cfg.set(&Ajustes::rx_port, puerto);
+    }
+    return ptt.abrir(cfg).isEmpty();
+}
+
 bool Escenario::esperar_estado(int estado, std::size_t n) const {
     return eventos
         .esperar<ev::estado>(

@@ -139,6 +139,9 @@ struct Escenario {
     ~Escenario();
 
     void crear_cliente();
+    // A radio on the fake port: keyed through RTS, or keying us through `entrada`
+    // ("Serial CTS" ...) when given.
+    bool enlazar_radio(const QString& entrada = {});
     // Waits for the n-th change of the channel to `estado`.
     bool esperar_estado(int estado, std::size_t n = 1) const;
     // A station talks in the room for `largo`, on a thread of its own; returns at once.

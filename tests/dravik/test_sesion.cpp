@@ -82,9 +82,7 @@ TEST(Sesion, LoginExchangeAndKeepAlive) {
 TEST(Sesion, ReceivedOverIsPlayedAfterTheGainAndKeysTheRadio) {
     Escenario s(3);
     s.cfg.set(&Ajustes::beep, true);
-    s.cfg.set(&Ajustes::txctrl, QStringLiteral("Serial RTS"));
-    s.cfg.set(&Ajustes::tx_port, QStringLiteral("/dev/ttyFALSO"));
-    ASSERT_TRUE(s.ptt.abrir(s.cfg).isEmpty());
+    ASSERT_TRUE(s.enlazar_radio());
     s.conectar("SALA");
     s.cliente->recorder.activo = true;
     const std::size_t cambios_al_abrir = s.lineas->historial_rts().size();
@@ -324,9 +322,7 @@ TEST(Sesion, UnpluggedOutputFallsBackToTheDefaultDevice) {
 
 TEST(Sesion, DestroyedMidOverReleasesTheRadioAndLogsOut) {
     Escenario s(12);
-    s.cfg.set(&Ajustes::txctrl, QStringLiteral("Serial RTS"));
-    s.cfg.set(&Ajustes::tx_port, QStringLiteral("/dev/ttyFALSO"));
-    ASSERT_TRUE(s.ptt.abrir(s.cfg).isEmpty());
+    ASSERT_TRUE(s.enlazar_radio());
     s.conectar("SALA");
     auto over = s.hablar(2000ms);
     ASSERT_TRUE(s.esperar_estado(ev::RX));

@@ -193,9 +193,7 @@ TEST(Transmision, VoxOpenedDuringReceptionWaitsToCloseBeforeItCanTransmit) {
 
 TEST(Transmision, SerialCtsStartsAndStopsTheOver) {
     Escenario s(35);
-    s.cfg.set(&Ajustes::rxctrl, QStringLiteral("Serial CTS"));
-    s.cfg.set(&Ajustes::rx_port, QStringLiteral("/dev/ttyFALSO"));
-    ASSERT_TRUE(s.ptt.abrir(s.cfg).isEmpty());
+    ASSERT_TRUE(s.enlazar_radio(QStringLiteral("Serial CTS")));
     s.conectar("SALA");
 
     // Active while a station is received: not acted on, not repeated afterwards.
@@ -227,9 +225,7 @@ TEST(Transmision, SerialCtsStartsAndStopsTheOver) {
 
 TEST(Transmision, ButtonStopsAnOverTheLineStarted) {
     Escenario s(36);
-    s.cfg.set(&Ajustes::rxctrl, QStringLiteral("Serial DSR"));
-    s.cfg.set(&Ajustes::rx_port, QStringLiteral("/dev/ttyFALSO"));
-    ASSERT_TRUE(s.ptt.abrir(s.cfg).isEmpty());
+    ASSERT_TRUE(s.enlazar_radio(QStringLiteral("Serial DSR")));
     s.conectar("SALA");
     s.lineas->dsr = true;
     ASSERT_TRUE(s.eventos.esperar<ev::tx_inicio>(10s));
