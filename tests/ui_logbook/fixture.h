@@ -15,14 +15,6 @@
 #include "logbook/fixture.h"
 #include "ui/cuadros.h"
 
-inline void aplicacion() {
-    if (QApplication::instance()) return;
-    static int argc = 1;
-    static char nombre[] = "test_ui_logbook";
-    static char* argv[] = {nombre, nullptr};
-    static QApplication app(argc, argv);
-}
-
 // One box as it was shown.
 struct Caja {
     QString tipo;  // "pregunta", "error", "info"
@@ -76,7 +68,7 @@ struct Guion {
 class ConVentanas : public CarpetaDeDatos {
 protected:
     void SetUp() override {
-        aplicacion();
+        ASSERT_NE(QApplication::instance(), nullptr);
         CarpetaDeDatos::SetUp();
         cfg_ =
             std::make_unique<Config>(ruta(QStringLiteral("config.ini")), credenciales_en_memoria());
