@@ -30,14 +30,18 @@
 class Config;
 class SerialPTT;
 
+inline constexpr int TIMEOUT_ESTADO = 600;    // ms the channel is held after the last frame
+inline constexpr int TIMEOUT_PING = 15000;    // ms without a PING before the master is lost
+inline constexpr int ESPERA_RECONEXION = 10;  // s from losing the master to reconnecting
+
 // The session's timing. The program uses the defaults; tests pass shorter ones.
 struct TiemposCliente {
-    std::chrono::milliseconds estado{600};        // channel held after the last frame
-    std::chrono::milliseconds ping{15000};        // without a PING the master is lost
-    std::chrono::milliseconds reconexion{10000};  // from losing the master to reconnecting
-    std::chrono::milliseconds vigilancia{5000};   // watchdog check interval
-    std::chrono::milliseconds login{1000};        // from opening the output to LOGIN
-    std::chrono::milliseconds recepcion{1000};    // socket receive wait
+    std::chrono::milliseconds estado{TIMEOUT_ESTADO};
+    std::chrono::milliseconds ping{TIMEOUT_PING};
+    std::chrono::milliseconds reconexion{std::chrono::seconds(ESPERA_RECONEXION)};
+    std::chrono::milliseconds vigilancia{5000};  // watchdog check interval
+    std::chrono::milliseconds login{1000};       // from opening the output to LOGIN
+    std::chrono::milliseconds recepcion{1000};   // socket receive wait
 };
 
 class DravikClient {
@@ -45,9 +49,6 @@ public:
     static constexpr int IDLE = ev::IDLE;
     static constexpr int RX = ev::RX;
     static constexpr int TX = ev::TX;
-    static constexpr int TIMEOUT_ESTADO = 600;    // ms
-    static constexpr int TIMEOUT_PING = 15000;    // ms
-    static constexpr int ESPERA_RECONEXION = 10;  // s
 
     DravikClient(Config& cfg, Emit avisar, SerialPTT& ptt, TiemposCliente tiempos = {});
     // Not to be destroyed from inside the Emit callback.
