@@ -69,21 +69,10 @@ QString momento(const QDateTime& utc) {
                              t.minute());
 }
 
-// A change of the default file in one transaction; its result is what `f` returns.
+// A change of the default file in one transaction.
 template <class F>
 auto en_transaccion(F&& f) {
-    return bd::capturar([&] {
-        Conexion con(logbook::DATABASE(), Apertura::existente);
-        Transaccion t(con);
-        if constexpr (std::is_void_v<std::invoke_result_t<F, Conexion&>>) {
-            f(con);
-            t.confirmar();
-        } else {
-            auto resultado = f(con);
-            t.confirmar();
-            return resultado;
-        }
-    });
+    return bd::escribir(logbook::DATABASE(), std::forward<F>(f));
 }
 
 template <class F>

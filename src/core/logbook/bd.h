@@ -176,4 +176,22 @@ auto capturar(F&& f) -> Resultado<std::invoke_result_t<F>> {
     }
 }
 
+// Runs `f(conexion)` on an existing file in one transaction and commits; a failure on
+// the way rolls everything back. The result is what `f` returns.
+template <class F>
+auto escribir(const QString& ruta, F&& f) {
+    return capturar([&] {
+        Conexion con(ruta, Apertura::existente);
+        Transaccion t(con);
+        if constexpr (std::is_void_v<std::invoke_result_t<F, Conexion&>>) {
+            f(con);
+            t.confirmar();
+        } else {
+            auto resultado = f(con);
+            t.confirmar();
+            return resultado;
+        }
+    });
+}
+
 }  // namespace bd

@@ -72,12 +72,7 @@ void bind_contacto(Sentencia& s, const Contacto& c) {
 // A write on the logbook in use, in one transaction.
 template <class F>
 Resultado<void> escribir(F&& f) {
-    return bd::capturar([&] {
-        Conexion con(libro(), Apertura::existente);
-        Transaccion t(con);
-        f(con);
-        t.confirmar();
-    });
+    return bd::escribir(libro(), std::forward<F>(f));
 }
 
 }  // namespace
@@ -107,12 +102,7 @@ Resultado<void> usar_libro(const QString& ruta) {
         std::lock_guard lock(g_libro_lock);
         g_libro = ruta;
     }
-    return bd::capturar([&] {
-        Conexion con(ruta, Apertura::existente);
-        Transaccion t(con);
-        migrar(con);
-        t.confirmar();
-    });
+    return bd::escribir(ruta, migrar);
 }
 
 bool es_libro(const QString& ruta) {
@@ -139,15 +129,12 @@ Resultado<QStringList> favoritos(const QString& servidor) {
 }
 
 Resultado<void> agregar_favorito(const QString& room, const QString& servidor) {
-    return bd::capturar([&] {
-        const QString sala = room.trimmed();
-        Conexion con(DATABASE(), Apertura::existente);
-        Transaccion t(con);
+    const QString sala = room.trimmed();
+    return bd::escribir(DATABASE(), [&](Conexion& con) {
         if (!favoritos_en(con, servidor).contains(sala)) {
             Sentencia s(con, "INSERT INTO favoritos (room, servidor) VALUES (?1, ?2)");
             s.bind(1, sala).bind(2, servidor.trimmed()).ejecutar();
         }
-        t.confirmar();
     });
 }
 
