@@ -218,15 +218,6 @@ TEST_F(Pestana, SaveWritesEveryFieldToItsKeyAndCredentialsOnlyToTheStore) {
 }
 
 TEST_F(Pestana, ValidationShowsTheFirstFailureOnItsPageAndSavesNothing) {
-    const QString ini = QStringLiteral("[DEFAULTS]\nbeep = 0\n");
-    struct Caso {
-        const char* caso;
-        QStringList puertos;
-        std::function<void(prueba::Pestana&, SettingsTab&)> preparar;
-        QString texto;
-        int pagina;
-        const char* foco;
-    };
     auto linea = [](SettingsTab& t, const char* nombre, const QString& texto) {
         t.findChild<QLineEdit*>(QLatin1String(nombre))->setText(texto);
     };
@@ -236,92 +227,56 @@ TEST_F(Pestana, ValidationShowsTheFirstFailureOnItsPageAndSavesNothing) {
     auto marcar = [](SettingsTab& t, const char* nombre) {
         t.findChild<QCheckBox*>(QLatin1String(nombre))->setChecked(true);
     };
-    auto aprs_listo = [=](SettingsTab& t) {
-        marcar(t, "aprs");
-        linea(t, "aprs_host", "abcdef");
-        linea(t, "aprs_port", "1458");
-        linea(t, "aprs_lat", "-34");
-        linea(t, "aprs_lon", "-58");
+    // APRS on with data just long enough, but for one field.
+    auto aprs_con = [=](const char* nombre, const QString& texto) {
+        return [=](SettingsTab& t) {
+            marcar(t, "aprs");
+            linea(t, "aprs_host", "abcdef");
+            linea(t, "aprs_port", "1458");
+            linea(t, "aprs_lat", "-34");
+            linea(t, "aprs_lon", "-58");
+            linea(t, nombre, texto);
+        };
     };
-    const Caso casos[] = {
-        {"serial RX mode without ports",
-         {},
-         [=](auto&, SettingsTab& t) { combo(t, "rxctrl", "Serial CTS"); },
-         L.RXCTRL_NOT_COMPORT,
-         SettingsTab::RX,
-         "rx_port"},
-        {"serial TX mode without ports",
-         {},
-         [=](auto&, SettingsTab& t) { combo(t, "txctrl", "Serial DTR"); },
-         L.TXCTRL_NOT_COMPORT,
-         SettingsTab::TX,
-         "tx_port"},
+    const struct Caso {
+        const char* caso;
+        std::function<void(SettingsTab&)> preparar;
+        QString texto;
+        int pagina;
+        const char* foco;
+    } casos[] = {
+        {"serial RX mode without ports", [=](SettingsTab& t) { combo(t, "rxctrl", "Serial CTS"); },
+         L.RXCTRL_NOT_COMPORT, SettingsTab::RX, "rx_port"},
+        {"serial TX mode without ports", [=](SettingsTab& t) { combo(t, "txctrl", "Serial DTR"); },
+         L.TXCTRL_NOT_COMPORT, SettingsTab::TX, "tx_port"},
         {"both serial: RX is told first",
-         {},
-         [=](auto&, SettingsTab& t) {
+         [=](SettingsTab& t) {
              combo(t, "txctrl", "Serial RTS");
              combo(t, "rxctrl", "Serial CD");
          },
-         L.RXCTRL_NOT_COMPORT,
-         SettingsTab::RX,
-         "rx_port"},
-        {"start connected, rooms never came",
-         {},
-         [=](auto&, SettingsTab& t) { marcar(t, "auto"); },
-         L.AUTO_NOT_ROOM,
-         SettingsTab::AUTO,
-         "auto_room"},
+         L.RXCTRL_NOT_COMPORT, SettingsTab::RX, "rx_port"},
+        {"start connected, rooms never came", [=](SettingsTab& t) { marcar(t, "auto"); },
+         L.AUTO_NOT_ROOM, SettingsTab::AUTO, "auto_room"},
         {"start connected, the empty room",
-         {},
-         [=](auto&, SettingsTab& t) {
+         [=](SettingsTab& t) {
              t.set_salas_auto({"", "SALA1"});
              marcar(t, "auto");
          },
-         L.AUTO_NOT_ROOM,
-         SettingsTab::AUTO,
-         "auto_room"},
-        {"APRS host of five after trimming",
-         {},
-         [=](auto&, SettingsTab& t) {
-             aprs_listo(t);
-             linea(t, "aprs_host", "  abcde  ");
-         },
-         L.APRS_NOT_SETUP,
-         SettingsTab::APRS,
+         L.AUTO_NOT_ROOM, SettingsTab::AUTO, "auto_room"},
+        {"APRS host of five after trimming", aprs_con("aprs_host", "  abcde  "), L.APRS_NOT_SETUP,
+         SettingsTab::APRS, "aprs_host"},
+        {"APRS port of three", aprs_con("aprs_port", " 145 "), L.APRS_NOT_SETUP, SettingsTab::APRS,
          "aprs_host"},
-        {"APRS port of three",
-         {},
-         [=](auto&, SettingsTab& t) {
-             aprs_listo(t);
-             linea(t, "aprs_port", " 145 ");
-         },
-         L.APRS_NOT_SETUP,
-         SettingsTab::APRS,
+        {"APRS latitude of two", aprs_con("aprs_lat", "-3"), L.APRS_NOT_SETUP, SettingsTab::APRS,
          "aprs_host"},
-        {"APRS latitude of two",
-         {},
-         [=](auto&, SettingsTab& t) {
-             aprs_listo(t);
-             linea(t, "aprs_lat", "-3");
-         },
-         L.APRS_NOT_SETUP,
-         SettingsTab::APRS,
-         "aprs_host"},
-        {"APRS longitude of two",
-         {},
-         [=](auto&, SettingsTab& t) {
-             aprs_listo(t);
-             linea(t, "aprs_lon", "12");
-         },
-         L.APRS_NOT_SETUP,
-         SettingsTab::APRS,
+        {"APRS longitude of two", aprs_con("aprs_lon", "12"), L.APRS_NOT_SETUP, SettingsTab::APRS,
          "aprs_host"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.caso);
-        abrir(ini, c.puertos);
+        abrir(QStringLiteral("[DEFAULTS]\nbeep = 0\n"));
         tab->show();
-        c.preparar(*this, *tab);
+        c.preparar(*tab);
         campo<QCheckBox>("beep")->setChecked(true);
         const auto cuadros = guardar();
         ASSERT_EQ(cuadros.size(), 1u);
@@ -336,7 +291,7 @@ TEST_F(Pestana, ValidationShowsTheFirstFailureOnItsPageAndSavesNothing) {
     }
 }
 
-TEST_F(Pestana, FiveSixThreeFourAndTwoThreeAreJustLongEnoughForAprs) {
+TEST_F(Pestana, AprsDataJustLongEnoughIsSaved) {
     abrir();
     campo<QCheckBox>("aprs")->setChecked(true);
     const std::pair<const char*, const char*> lineas[] = {
