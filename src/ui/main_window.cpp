@@ -143,6 +143,12 @@ MainWindow::MainWindow(std::shared_ptr<Config> cfg_, const lang::Textos& L_, QWi
 
 MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
+    // Events raised while the clients below shut down must not reach a half-destroyed window.
+    bridge.reset();
+    poller_whois.reset();
+    poller_activos.reset();
+    aprs.reset();
+    client.reset();
 }
 
 Emit MainWindow::emisor() const { return bridge->emisor(); }
