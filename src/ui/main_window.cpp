@@ -467,12 +467,23 @@ void MainWindow::ev_audio_no_encontrado(const ev::audio_no_encontrado& e) {
 
 void MainWindow::ev_online(const ev::online& e) { tab_main->ev_online(e); }
 void MainWindow::ev_salas(const ev::salas& e) { tab_main->ev_salas(e); }
-void MainWindow::ev_servidores(const ev::servidores& e) { tab_settings->set_servidores(e.lista); }
+void MainWindow::ev_servidores(const ev::servidores& e) {
+    if (!e.lista.empty()) {
+        tab_settings->set_servidores(e.lista);
+        return;
+    }
+    const QString master = cfg->get(&Ajustes::master);
+    tab_settings->set_servidores({Master{master, master}});
+}
 void MainWindow::ev_dmr_ids(const ev::dmr_ids& e) { tab_settings->set_dmr_ids(e.ids); }
 
 void MainWindow::ev_usuarios_actualizados(const ev::usuarios_actualizados& e) {
     if (tab_settings->btn_ids) tab_settings->btn_ids->setEnabled(true);
-    if (e.ok) toast(L.POPUP_UPDATE_FILE_IDS);
+    if (e.ok) {
+        toast(L.POPUP_UPDATE_FILE_IDS);
+    } else {
+        QMessageBox::critical(this, QStringLiteral("Error"), servicios::direccion_usuarios());
+    }
 }
 
 // The monitor and cluster tabs, the APRS tab and the update dialogs are not part of this
