@@ -1,25 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <memory>
+#include <cstdio>
+#include <unistd.h>
 
-namespace {
-
-// Made before the first test and destroyed after the last, before static objects go:
-// Qt's input devices must not outlive the application.
-class EntornoQt : public ::testing::Environment {
-public:
-    void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char nombre_[16] = "test_ui_logbook";
-    char* argv_[2] = {nombre_, nullptr};
-    std::unique_ptr<QApplication> app_;
-};
-
-[[maybe_unused]] ::testing::Environment* const entorno =
-    ::testing::AddGlobalTestEnvironment(new EntornoQt);
-
-}  // namespace
+// The application lives for the whole program. Keyboard devices that simulated key presses
+// create are Qt statics that crash if destroyed after the application, so the program ends
+// without running static destructors once the results are written.
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::testing::InitGoogleTest(&argc, argv);
+    int qt_argc = 1;
+    char nombre[] = "test_ui_logbook";
+    char* qt_argv[] = {nombre, nullptr};
+    QApplication app(qt_argc, qt_argv);
+    const int resultado = RUN_ALL_TESTS();
+    std::fflush(nullptr);
+    ::_exit(resultado);
+}
