@@ -20,8 +20,12 @@
 // event added to Evento but not to DRAVIK_EVENTOS below, does not compile.
 //
 // A callback may outlive its Bridge (a worker still holds it when the window is gone):
-// from then on its events are dropped. The Bridge is made, used as a QObject and destroyed
-// on the interface thread and is never moved to another thread.
+// from then on its events are dropped. A handler that owns event sources destroys its
+// Bridge first in its destructor, so that an event raised while its members go (a client
+// disconnecting) is dropped instead of reaching a half-destroyed handler.
+//
+// The Bridge is made, used as a QObject and destroyed on the interface thread and is never
+// moved to another thread.
 #include <QObject>
 #include <memory>
 #include <variant>

@@ -48,8 +48,15 @@ TEST_P(AboutTest, TitleWithTheVersionAndTheNoticesBetweenEmptyLines) {
     EXPECT_EQ(lineas[g + 5], sin_saltos(L.aboutText07));
 }
 
+std::string idioma(const ::testing::TestParamInfo<const lang::Textos*>& info) {
+    if (info.param == &lang::spanish) return "spanish";
+    if (info.param == &lang::portugues) return "portugues";
+    return "english";
+}
+
 INSTANTIATE_TEST_SUITE_P(Idiomas, AboutTest,
-                         ::testing::Values(&lang::english, &lang::spanish, &lang::portugues));
+                         ::testing::Values(&lang::english, &lang::spanish, &lang::portugues),
+                         idioma);
 
 TEST_F(ConAplicacion, AboutTitleHasOneSpaceWhateverTheTitleEntryCarries) {
     for (const char* entrada : {"Vazadev DRAVIK", "  Vazadev DRAVIK   ", "Vazadev DRAVIK\n"}) {

@@ -78,11 +78,15 @@ TEST_F(ListaTest, ReturnAddsValuesLongerThanThreeCharactersAndKeepsTheDialogOpen
     EXPECT_TRUE(d.isVisible());
     EXPECT_EQ(d.result(), 0);
 
-    // The Add button does the same.
+    // The Add button does the same, and gives the entry the focus back.
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
     QTest::keyClicks(linea, QStringLiteral("EA3CCC"));
+    d.lista()->setFocus();
+    ASSERT_FALSE(linea->hasFocus());
     boton(d, L.BTN_LOG_ADD)->click();
     EXPECT_EQ(d.lista()->count(), 3);
-    EXPECT_TRUE(linea->hasFocus() || !d.isActiveWindow());
+    EXPECT_TRUE(linea->hasFocus());
 }
 
 TEST_F(ListaTest, ItemsDropsRepeatsKeepingTheFirstPlace) {
