@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <chrono>
 #include <cstdio>
 
 #include "core/aprs/client.h"
@@ -42,6 +43,7 @@
 #include "ui/escaneo.h"
 #include "ui/lcd.h"
 #include "ui/mensajes.h"
+#include "ui/qso_dialog.h"
 #include "ui/tabs/about.h"
 #include "ui/tabs/logbook.h"
 #include "ui/tabs/main_tab.h"
@@ -49,7 +51,6 @@
 #include "ui/tabs/settings.h"
 #include "ui/toast.h"
 #include "ui/trabajos.h"
-#include "ui/qso_dialog.h"
 #include "ui/vumetro.h"
 
 namespace {
@@ -93,11 +94,7 @@ MainWindow::MainWindow(std::shared_ptr<Config> cfg_, const lang::Textos& L_, Ent
     s_scan.ultima_voz = [this] { return client->ultima_voz(); };
     s_scan.ahora_ms = ahora_monotono_ms;
     s_scan.scan_rooms = [this] { return cfg->get(&Ajustes::scan_rooms); };
-    s_scan.guardar_scan = [this](const QStringList& l) {
-        const bool ok = cfg->guardar_scan(l);
-        if (!ok) toast(mensajes::ajustes_no_guardados(cfg->archivo()), QStringLiteral("red"));
-        return ok;
-    };
+    s_scan.guardar_scan = [this](const QStringList& l) { return guardado(cfg->guardar_scan(l)); };
     s_scan.nombres_salas = [this] {
         QStringList r;
         for (const Sala& s : tab_main->salas()) r << s.room;
@@ -142,6 +139,8 @@ MainWindow::MainWindow(std::shared_ptr<Config> cfg_, const lang::Textos& L_, Ent
     s_libro.ejecutar_dialogo = [this](QsoDialog& d) { return entorno_.ejecutar(d); };
     tab_logbook = new LogbookTab(*cfg, L, std::move(s_libro));
 
+    // The Orvane and APRS tabs are made here, by their own unit.
+
     SettingsTab::Servicios s_ajustes;
     s_ajustes.en_thread = [this](std::function<Evento()> f) { en_thread(std::move(f)); };
     s_ajustes.toast = [this](const QString& t, const QString& c) { toast(t, c); };
@@ -162,11 +161,7 @@ MainWindow::MainWindow(std::shared_ptr<Config> cfg_, const lang::Textos& L_, Ent
 
     AvisoAlarmas::Servicios s_alarmas;
     s_alarmas.sonar = entorno_.sonar_alarma;
-    s_alarmas.guardar_alarmas = [this](const QStringList& l) {
-        const bool ok = cfg->guardar_alarmas(l);
-        if (!ok) toast(mensajes::ajustes_no_guardados(cfg->archivo()), QStringLiteral("red"));
-        return ok;
-    };
+    s_alarmas.guardar_alarmas = [this](const QStringList& l) { return guardado(cfg->guardar_alarmas(l)); };
     s_alarmas.ejecutar = [this](ListaDialog& d) { return entorno_.ejecutar(d); };
     avisos_ = new AvisoAlarmas(this, *alarmas, L, std::move(s_alarmas));
 
@@ -233,6 +228,11 @@ void MainWindow::en_thread(std::function<Evento()> trabajo) {
 }
 
 void MainWindow::toast(const QString& texto, const QString& color) { new Toast(this, texto, color); }
+
+bool MainWindow::guardado(bool ok) {
+    if (!ok) toast(mensajes::ajustes_no_guardados(cfg->archivo()), QStringLiteral("red"));
+    return ok;
+}
 
 void MainWindow::mostrar_texto(const QString& titulo, const QString& texto) {
     InfoDialog dialogo(this, titulo, L, texto);
@@ -393,7 +393,7 @@ void MainWindow::btn_mute_click() {
 void MainWindow::btn_agc_click() {
     const bool agc = !cfg->get(&Ajustes::agc);
     cfg->set(&Ajustes::agc, agc);
-    if (!cfg->guardar()) toast(mensajes::ajustes_no_guardados(cfg->archivo()), QStringLiteral("red"));
+    guardado(cfg->guardar());
     repolish(btn_agc, "activo", agc);
 }
 
@@ -465,6 +465,7 @@ void MainWindow::tab_changed() {
         poller_activos->start();
     } else if (actual == tab_settings) {
         tab_settings->cargar_dispositivos();
+        tab_settings->avisar_almacen();
     } else if (tab_orvane && actual == tab_orvane) {
         poller_clusters = std::make_unique<servicios::Poller>(
             INTERVALO_CLUSTERS, [] { return servicios::clusters(); },

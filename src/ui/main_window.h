@@ -135,6 +135,8 @@ private:
     void btn_agc_click();
     void en_thread(std::function<Evento()> trabajo);
     void mostrar_texto(const QString& titulo, const QString& texto);
+    // Tells the operator when a settings save failed; returns `ok`.
+    bool guardado(bool ok);
     void tab_aprs_actual();
 
     std::shared_ptr<Config> cfg;

@@ -105,6 +105,7 @@ SettingsTab::SettingsTab(Config& cfg, const lang::Textos& L, Servicios servicios
     if (!servicios_.cuadros.error) servicios_.cuadros = cuadros_qt();
     construir();
     cargar_dispositivos();
+    avisar_almacen();
     rxctrl_changed(rxctrl_->currentText());
     txctrl_changed(txctrl_->currentText());
 }
@@ -241,7 +242,6 @@ QWidget* SettingsTab::pagina_plataformas() {
     sin_almacen->setObjectName(QStringLiteral("sin_almacen"));
     sin_almacen->setTextFormat(Qt::PlainText);
     sin_almacen->setWordWrap(true);
-    sin_almacen->setVisible(!cfg.almacen_disponible());
     auto* envoltura = new QWidget;
     auto* capas = new QVBoxLayout(envoltura);
     capas->setContentsMargins(0, 0, 0, 0);
@@ -368,6 +368,11 @@ void SettingsTab::set_salas_auto(const QStringList& rooms) {
         auto_room_->setCurrentIndex(i);
 }
 
+void SettingsTab::avisar_almacen() {
+    // A store found missing only when first used: asked again whenever the tab is shown.
+    sin_almacen->setVisible(!cfg.almacen_disponible());
+}
+
 void SettingsTab::consultar_ids() {
     if (!servicios_.en_thread) return;
     servicios_.en_thread([licencia = my_call_->text()]() -> Evento {
@@ -475,6 +480,6 @@ void SettingsTab::guardar() {
     } else if (reiniciar && servicios_.toast) {
         servicios_.toast(L.POPUP_SETTING_RESET, QStringLiteral("red"));
     }
-    sin_almacen->setVisible(!cfg.almacen_disponible());
+    avisar_almacen();
     if (servicios_.aplicar_config) servicios_.aplicar_config();
 }

@@ -70,6 +70,8 @@ public:
     void actualizar_ids();
     void error(const QString& texto, QWidget* widget, std::optional<int> page = std::nullopt);
     void guardar();
+    // Shows or hides the notice that passwords will not be kept.
+    void avisar_almacen();
 
     QPushButton* btn_ids = nullptr;
     // Shown beside the passwords while no credential store keeps them.
