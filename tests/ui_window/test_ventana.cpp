@@ -230,7 +230,7 @@ TEST_F(VentanaTest, AlarmsSoundAndLogOncePerChange) {
     const std::vector<Whois> con_a = {estacion_whois("LU2AAA"), estacion_whois("LU9XXX")};
     ventana->ev_online(ev::online{con_a});
     EXPECT_EQ(sonidos, 1);
-    EXPECT_TRUE(log->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(log));
     EXPECT_EQ(log->windowModality(), Qt::WindowModal);
     EXPECT_TRUE(log->mensaje()->toPlainText().startsWith(QLatin1String("LU2AAA\ton")));
     // The online list follows every list, failed or not.
@@ -529,4 +529,17 @@ TEST_F(VentanaTest, RefusalNamesTheReasonAndCloses) {
     EXPECT_EQ(cuadros[0].texto, lang::english.BANEADO_TXT + QLatin1Char('\n') +
                                     lang::english.REFU_TEXT + lang::english.REFU_STR_UNKNOW);
     EXPECT_FALSE(ventana->isVisible());
+}
+
+TEST_F(VentanaTest, AWatchedStationOnlineAtConnectionRaisesTheLog) {
+    web().ruta(QStringLiteral("/api/whois.json"),
+               prueba::Respuesta::json(prueba::json_whois({QStringLiteral("LU2AAA")})));
+    cfg->set(&Ajustes::alarmas, QStringList{"LU2AAA"});
+    con_master();
+    abrir();
+    conectar();
+    ASSERT_TRUE(esperar([&] { return sonidos == 1; }));
+    InfoDialog* log = ventana->avisos().aviso_alarma();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(log));
+    EXPECT_TRUE(log->mensaje()->toPlainText().contains(QLatin1String("LU2AAA\ton")));
 }

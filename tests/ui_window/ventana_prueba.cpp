@@ -20,6 +20,7 @@
 #include "support/alsa/configuracion_alsa.h"
 #include "support/aprs/servidor_aprs.h"
 #include "support/https/autoridad.h"
+#include "ui/aviso_alarmas.h"
 
 namespace prueba {
 namespace {
@@ -165,7 +166,7 @@ void Ventana::SetUp() {
         dialogos.push_back(d.windowTitle());
         return al_dialogo ? al_dialogo(d) : false;
     };
-    entorno.sonar_alarma = [this] { ++sonidos; };
+    entorno.sonar_alarma = [this] { ++sonidos; sonar_alarma(); };
     // A build tree: never replaces itself unless a test says otherwise.
     entorno.instalacion = updater::Instalacion{};
     entorno.instalacion.carpeta = dir.path();
