@@ -11,6 +11,15 @@ id=com.vazadev.dravik
 
 falla() { echo "FAIL: $*" >&2; exit 1; }
 
+raiz="" casa="" prog="" xvfb=""
+limpiar() {
+    [ -z "$prog$xvfb" ] || kill $prog $xvfb 2>/dev/null || true
+    wait 2>/dev/null || true
+    [ -z "$raiz" ] || chmod -R u+w "$raiz"
+    rm -rf "$raiz" "$casa"
+}
+trap limpiar EXIT
+
 deb() {
     local d
     d=$(ls "$trabajo"/dravik_*.deb 2>/dev/null | head -n1)
@@ -20,11 +29,9 @@ deb() {
 
 # A root of our own, readable by everyone, like /usr on a real system.
 extraer() {
-    local raiz
     raiz=$(mktemp -d /tmp/dravik-raiz.XXXXXX)
     chmod 755 "$raiz"
     dpkg-deb -x "$(deb)" "$raiz"
-    echo "$raiz"
 }
 
 construir() {
@@ -44,10 +51,9 @@ verificar_lintian() {
 }
 
 verificar_metadatos() {
-    local d raiz
+    local d
     d=$(deb)
-    raiz=$(extraer)
-    trap 'rm -rf "$raiz"' RETURN
+    extraer
     appstreamcli validate --no-net --pedantic "$raiz/usr/share/metainfo/$id.metainfo.xml"
     desktop-file-validate "$raiz/usr/share/applications/$id.desktop"
     grep -qx "Exec=dravik" "$raiz/usr/share/applications/$id.desktop" || falla "desktop entry does not run dravik"
@@ -99,18 +105,22 @@ verificar_metadatos() {
     done
 }
 
-# Starts the installed program as nobody through PATH, in a fresh home, under Xvfb.
+# Starts the installed program as an ordinary user (nobody, when we are root) through
+# PATH, in a fresh home, under Xvfb.
 instalado() {
-    local raiz casa cwd pantalla xvfb prog datos antes despues codigo
-    raiz=$(extraer)
+    local cwd pantalla datos antes despues codigo
+    local como=()
+    extraer
     casa=$(mktemp -d /tmp/dravik-casa.XXXXXX)
     mkdir "$casa/cwd"
-    chown -R 65534:65534 "$casa"
+    if [ "$(id -u)" -eq 0 ]; then
+        chown -R 65534:65534 "$casa"
+        como=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    else
+        chmod -R a-w "$raiz"  # as root would own it
+    fi
     cwd=$casa/cwd
     datos=$casa/.local/share/dravik
-    xvfb=""
-    prog=""
-    trap 'kill "$prog" "$xvfb" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$raiz" "$casa"' EXIT
 
     antes=$(find "$raiz" -printf '%p %s %m %T@\n' | sort)
     local fd_pantalla
@@ -121,11 +131,15 @@ instalado() {
     pantalla=:$(head -n1 "$fd_pantalla")
     rm -f "$fd_pantalla"
     [ "$pantalla" != ":" ] || falla "Xvfb did not start"
+    for _ in $(seq 100); do
+        "${como[@]}" xwininfo -display "$pantalla" -root >/dev/null 2>&1 && break
+        sleep 0.1
+    done
 
     # Every outside address points at a closed loopback port: the run stays on this machine.
     local nadie=https://127.0.0.1:9
-    (cd "$cwd" && exec setpriv --reuid=65534 --regid=65534 --clear-groups \
-        env -i HOME="$casa" PATH="$raiz/usr/bin:/usr/bin:/bin" DISPLAY="$pantalla" \
+    (cd "$cwd" && exec "${como[@]}" env -i \
+        HOME="$casa" PATH="$raiz/usr/bin:/usr/bin:/bin" DISPLAY="$pantalla" \
         LANG=C.UTF-8 DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent \
         DRAVIK_URL_MASTERS=$nadie/masters DRAVIK_URL_ORVANE=$nadie/orvane \
         DRAVIK_URL_RADIOID=$nadie/radioid DRAVIK_URL_USERS=$nadie/users \
@@ -146,7 +160,7 @@ instalado() {
     for f in config.ini DATABASE/logbook.db3; do
         for _ in $(seq 60); do [ -f "$datos/$f" ] && break; sleep 0.5; done
         [ -f "$datos/$f" ] || falla "$datos/$f was not made"
-        [ "$(stat -c %u "$datos/$f")" = 65534 ] || falla "$f is not the user's"
+        [ "$(stat -c %U "$datos/$f")" = "$("${como[@]}" id -un)" ] || falla "$f is not the user's"
     done
     [ -d "$datos/IMAGES" ] || falla "no IMAGES folder"
 
