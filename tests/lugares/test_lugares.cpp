@@ -84,9 +84,8 @@ TEST(CarpetaDeDatos, PortableBesideTheProgramInstalledInTheUsersFolder) {
         if (c.solo_lectura) {
             ASSERT_TRUE(QDir().mkpath(datos));
             QFile::setPermissions(datos, QFile::Permissions(0x7777));
-            QFile::setPermissions(programa, QFile::ReadOwner | QFile::WriteOwner |
-                                                QFile::ExeOwner | QFile::ReadOther |
-                                                QFile::ExeOther);
+            QFile::setPermissions(programa, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                QFile::ReadOther | QFile::ExeOther);
             if (::geteuid() != 0) {
                 QFile::setPermissions(programa, QFile::ReadOwner | QFile::ExeOwner);
             }
@@ -120,8 +119,10 @@ protected:
         otra = real + QStringLiteral("/otra");
         xdg = real + QStringLiteral("/xdg");
         for (const QString& d : {copia, enlaces, otra}) ASSERT_TRUE(QDir().mkpath(d));
-        const QString fuente = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath() +
-                               QStringLiteral("/lugares_programa");
+        const QString fuente =
+            QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath())
+                .absolutePath() +
+            QStringLiteral("/lugares_programa");
         ASSERT_TRUE(QFile::copy(fuente, copia + QStringLiteral("/lugares_programa")));
         ASSERT_TRUE(QFile::link(QStringLiteral("../copia/lugares_programa"),
                                 enlaces + QStringLiteral("/dravik")));
@@ -142,8 +143,8 @@ protected:
             ADD_FAILURE() << orden.toStdString() << ": " << p.readAllStandardError().toStdString();
             return {};
         }
-        return QString::fromLocal8Bit(p.readAllStandardOutput()).split(QLatin1Char('\n'),
-                                                                      Qt::SkipEmptyParts);
+        return QString::fromLocal8Bit(p.readAllStandardOutput())
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 };
 
@@ -153,8 +154,8 @@ TEST_F(Arranque, RealProgramFileDecidesHoweverItWasStarted) {
         const char* orden;
         QString cwd;
     } casos[] = {
-        {"dravik", otra},                       // through PATH and a link
-        {"../enlaces/dravik", otra},            // a relative link
+        {"dravik", otra},                                    // through PATH and a link
+        {"../enlaces/dravik", otra},                         // a relative link
         {"exec -a dravik ../copia/lugares_programa", otra},  // argv[0] says nothing useful
         {"./lugares_programa", copia},
     };
@@ -168,8 +169,9 @@ TEST_F(Arranque, RealProgramFileDecidesHoweverItWasStarted) {
 TEST_F(Arranque, InstalledCopyWritesToTheUsersFolderAndReadsBesideItself) {
     crear(copia + QLatin1Char('/') + QLatin1String(core::MARCA_INSTALADO));
     const QStringList antes = contenido(copia);
-    EXPECT_EQ(lanzar(QStringLiteral("dravik"), otra),
-              (QStringList{xdg + QStringLiteral("/dravik"), copia + QStringLiteral("/ui/theme.qss")}));
+    EXPECT_EQ(
+        lanzar(QStringLiteral("dravik"), otra),
+        (QStringList{xdg + QStringLiteral("/dravik"), copia + QStringLiteral("/ui/theme.qss")}));
     EXPECT_TRUE(QFileInfo(xdg + QStringLiteral("/dravik/DATABASE")).isDir());
     EXPECT_EQ(contenido(copia), antes);
     EXPECT_TRUE(contenido(otra).isEmpty());

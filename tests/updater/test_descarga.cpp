@@ -234,9 +234,10 @@ TEST_F(Descarga, InstalledCopyIsToldButNeverReplacesItself) {
     srv.ruta(QStringLiteral("/p.zip"), con_cuerpo(cuerpo));
     const Paquete p{srv.url(QStringLiteral("/p.zip")), sha256(cuerpo)};
     srv.ruta(QStringLiteral("/version.json"),
-             prueba::Respuesta::json(QStringLiteral(R"({"version":"0.14","windows":{"url":"%1","sha256":"%2"}})")
-                                         .arg(p.url, p.sha256)
-                                         .toUtf8()));
+             prueba::Respuesta::json(
+                 QStringLiteral(R"({"version":"0.14","windows":{"url":"%1","sha256":"%2"}})")
+                     .arg(p.url, p.sha256)
+                     .toUtf8()));
     qputenv("DRAVIK_URL_MANIFIESTO", srv.url(QStringLiteral("/version.json")).toUtf8());
     Instalacion i = windows_();
     escribir(i.carpeta + QStringLiteral("/dravik.release"), "");
