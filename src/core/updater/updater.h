@@ -8,7 +8,7 @@
 //    AppImage that started us does not count), and the AppImage's folder is writable.
 //  - Windows: only when the installation marker MARCA_WINDOWS lies beside the executable;
 //    release packages and the installer ship it, a build tree never has it.
-//  - A copy put in place by the install rules (core::instalado: a Debian package, a
+//  - A copy that a package manager owns (core::instalado: a Debian package, a
 //    `cmake --install`): never, whatever else holds; the check still announces a new version.
 //  - Anywhere else (macOS, a build tree): never.
 //
