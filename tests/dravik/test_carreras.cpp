@@ -52,16 +52,25 @@ TEST(Carreras, StartingAnOverRacesTheEndOfItsConnection) {
                               20s));
         const Datagrama login = filtrar(s.master->recibidos(), "LOGIN").back();
         const bool refu = i % 2 == 1;
+        // An over that just ended leaves its thread finishing a read: the next start may
+        // wait on it, which is where a disconnection used to slip in.
+        const auto enviados = audios(s.master->recibidos());
+        s.cliente->ptt_toggle();
+        ASSERT_TRUE(s.master->esperar([&](auto& l) { return audios(l) > enviados; }, 20s));
+        s.cliente->ptt_toggle();
 
         std::atomic<bool> ya{false};
+        // From round to round the end comes at another point of the start, or before it.
+        const auto espera_boton = std::chrono::microseconds(i % 3 == 2 ? 1000 * (i % 4) : 0);
+        const auto espera_fin = std::chrono::microseconds(i % 3 == 2 ? 0 : 2000 * (i % 10));
         std::jthread boton([&] {
             while (!ya) std::this_thread::yield();
+            std::this_thread::sleep_for(espera_boton);
             s.cliente->ptt_toggle();
         });
         std::jthread fin([&] {
             while (!ya) std::this_thread::yield();
-            // Shift the two a little against each other from round to round.
-            std::this_thread::sleep_for(std::chrono::microseconds(100 * (i % 7)));
+            std::this_thread::sleep_for(espera_fin);
             if (refu) {
                 s.master->enviar("REFU\x02", login.host, login.puerto);
             } else {
@@ -82,8 +91,10 @@ TEST(Carreras, StartingAnOverRacesTheEndOfItsConnection) {
         ++vueltas;
     }
     RecordProperty("vueltas", vueltas);
-    RecordProperty("overs", static_cast<int>(s.eventos.de<ev::tx_inicio>().size()));
-    std::printf("%d rounds, %zu overs started\n", vueltas, s.eventos.de<ev::tx_inicio>().size());
+    // Each round starts one over of its own before the race.
+    const auto carreras_ganadas = s.eventos.de<ev::tx_inicio>().size() - static_cast<std::size_t>(vueltas);
+    RecordProperty("overs_before_the_end", static_cast<int>(carreras_ganadas));
+    std::printf("%d rounds; the start came first in %zu\n", vueltas, carreras_ganadas);
     EXPECT_GE(vueltas, 10);
     ASSERT_FALSE(HasFailure());
 
