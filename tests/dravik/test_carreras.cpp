@@ -190,7 +190,8 @@ TEST(Carreras, DisconnectingWhileConnectingDropsTheConnection) {
     Escenario s(53);
     s.crear_cliente();
     s.cliente->conectar("SALA");
-    s.cliente->conectar("SALA");  // already connecting: nothing
+    EXPECT_TRUE(s.cliente->conectado());  // connecting counts, so Connect is not pressed twice
+    s.cliente->conectar("SALA");          // already connecting: nothing
     s.cliente->desconectar();
     EXPECT_FALSE(s.cliente->conectado());
     std::this_thread::sleep_for(1500ms);  // longer than the look-ups and the login wait

@@ -166,7 +166,7 @@ public:
     void cambiar_sala(const QString& room);
     bool puede_tx() const { return conectado_ && estado_ != RX; }
     void ptt_toggle();
-    void iniciar_tx();
+    void iniciar_tx() { iniciar(nullptr); }
     void detener_tx() { detener(0); }
     // The owner's end: no new connection, the current one ended, the threads given
     // `salida` to finish, and whatever was borrowed given back.
@@ -227,9 +227,11 @@ private:
     void _watchdog(const ConexionPtr& c);
     void _vox_loop(const ConexionPtr& c);
     void _tx_loop(const ConexionPtr& c, std::uint64_t over, const Hilos::Terminado& anterior);
-    void _ptt_externo(bool activo);
-    // Stops over `over` (0: whichever is on).
-    void detener(std::uint64_t over);
+    void _ptt_externo(bool activo, const ConexionPtr& c);
+    // Starts an over on connection `c` (null: the current one) when one can start.
+    void iniciar(const ConexionPtr& c);
+    // Stops over `over` (0: whichever is on), when it belongs to connection `de` if given.
+    void detener(std::uint64_t over, const ConexionPtr& de = nullptr);
     // Sends one frame of over `over` (0: whichever is on) on connection `c`; a frame of an
     // over that has ended, or of another connection, is dropped.
     void _enviar_audio(std::span<const std::int16_t> pcm, const ConexionPtr& c,
@@ -418,12 +420,17 @@ void DravikClient::Nucleo::conectar(const QString& room) {
         std::lock_guard textos(textos_mutex_);
         room_ = room;
     }
+    // Connected from here on for the caller (a second Connect does nothing, Disconnect
+    // drops the attempt); transmitting waits for the connection itself.
     conectando_ = true;
+    conectado_ = true;
     const std::uint64_t intento = ++intento_;
     // Looking the devices up and resolving the master can take seconds: not on the
     // caller's thread, and not under the lock.
-    if (!lanzar("conectar", [self = shared_from_this(), intento] { self->_conectar(intento); }))
+    if (!lanzar("conectar", [self = shared_from_this(), intento] { self->_conectar(intento); })) {
         conectando_ = false;
+        conectado_ = false;
+    }
 }
 
 void DravikClient::Nucleo::_conectar(std::uint64_t intento) {
@@ -437,7 +444,6 @@ void DravikClient::Nucleo::_conectar(std::uint64_t intento) {
     if (intento != intento_ || !conectando_ || cerrando_.is_set()) return;
     conectando_ = false;
     conexion_ = c;
-    conectado_ = true;
     last_ping_ = ahora_ms();
     auto self = shared_from_this();
     lanzar("rx", [self, c] { self->_rx_loop(c); });
@@ -451,7 +457,9 @@ bool DravikClient::Nucleo::cerrar_conexion(const ConexionPtr& cual) {
     std::lock_guard lock(mutex_);
     if (!cual && conectando_) {
         conectando_ = false;
+        conectado_ = false;
         ++intento_;
+        return false;
     }
     if (!conectado_ || !conexion_ || (cual && cual != conexion_)) return false;
     tx_ = false;
@@ -655,9 +663,10 @@ void DravikClient::Nucleo::ptt_toggle() {
     }
 }
 
-void DravikClient::Nucleo::iniciar_tx() {
+void DravikClient::Nucleo::iniciar(const ConexionPtr& cual) {
     std::lock_guard lock(mutex_);
     if (cerrando_.is_set() || tx_ || !puede_tx() || !conexion_) return;
+    if (cual && cual != conexion_) return;  // the VOX of a connection that has ended
     const bool manual = ajuste(&Ajustes::rxctrl) == MANUAL;
     const ConexionPtr c = conexion_;
     tx_inicio_ = ahora_muro();
@@ -688,11 +697,12 @@ void DravikClient::Nucleo::iniciar_tx() {
     }
 }
 
-void DravikClient::Nucleo::detener(std::uint64_t over) {
+void DravikClient::Nucleo::detener(std::uint64_t over, const ConexionPtr& de) {
     std::lock_guard lock(mutex_);
     if (!tx_ || (over != 0 && over != over_)) return;
     {
         std::lock_guard emisor(emisor_mutex_);
+        if (de && de != over_conexion_) return;
         tx_ = false;
         tx_time_ = 0;
         if (over_conexion_) over_conexion_->despertar();
@@ -762,11 +772,11 @@ void DravikClient::Nucleo::_tx_loop(const ConexionPtr& c, std::uint64_t over,
     audio::cerrar(mic);
 }
 
-void DravikClient::Nucleo::_ptt_externo(bool activo) {
+void DravikClient::Nucleo::_ptt_externo(bool activo, const ConexionPtr& c) {
     if (activo) {
-        iniciar_tx();  // only when an over can start
+        iniciar(c);  // only when an over can start
     } else if (tx_) {
-        detener(0);
+        detener(0, c);
     }
 }
 
@@ -800,17 +810,17 @@ void DravikClient::Nucleo::_vox_loop(const ConexionPtr& c) {
                 decay = ajuste(&Ajustes::vox_delay);
                 if (!vox) {
                     vox = true;
-                    _ptt_externo(true);
+                    _ptt_externo(true, c);
                 }
             } else if (vox && --decay <= 0) {
                 vox = false;
-                _ptt_externo(false);
+                _ptt_externo(false, c);
             }
         } else if (modo.startsWith(QStringLiteral("Serial"))) {
             const bool linea = ptt_entrada(modo);
             if (linea != serial_ptt) {
                 serial_ptt = linea;
-                _ptt_externo(linea);
+                _ptt_externo(linea, c);
             }
         }
         if (tx_) _enviar_audio(frame, c, 0);

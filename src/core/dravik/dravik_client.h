@@ -6,8 +6,8 @@
 // the Emit callback, from whichever of its threads notices it.
 //
 // Every public call returns at once (tens of milliseconds at most): `conectar` resolves the
-// master and looks up the sound devices on a thread of its own and reports the result as
-// `conexion`. The connection and the transmitter change under one lock, so an over can
+// master and looks up the sound devices on a thread of its own and reports the connection
+// as `conexion`. The connection and the transmitter change under one lock, so an over can
 // never outlive its connection, and no frame of an old over leaves once a new one began.
 //
 // Each connection owns its socket, stop flag and threads; the threads of an old
@@ -60,7 +60,7 @@ public:
     DravikClient& operator=(const DravikClient&) = delete;
 
     // Connects to the master and enters `room` on a thread of its own: conexion(true) when
-    // done. Nothing when connected or already connecting.
+    // done. `conectado` holds from the call on. Nothing when connected or connecting.
     void conectar(const QString& room);
     // LOGOUT, socket closed, conexion(false); a connection still being made is dropped
     // without events. Nothing when neither.
