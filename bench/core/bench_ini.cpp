@@ -58,6 +58,7 @@ BENCHMARK_CAPTURE(BM_LeerIni, secciones, archivo)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LeerIni, una_seccion, una_seccion)
     ->Arg(20'000)
+    ->Arg(330'000)  // about 20 000 keys
     ->Arg(10'000'000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LeerLatin1)->Arg(10'000'000)->Unit(benchmark::kMillisecond);

@@ -13,7 +13,7 @@
 namespace {
 
 // The line without its inline comment: a `;` that follows white space starts one.
-QString sin_comentario(const QString& linea) {
+QStringView sin_comentario(QStringView linea) {
     for (qsizetype i = 1; i < linea.size(); ++i) {
         if (linea[i] == u';' && linea[i - 1].isSpace()) return linea.left(i);
     }
@@ -45,17 +45,21 @@ IniDocumento IniDocumento::desde_texto(const QString& texto) {
     QStringView resto(texto);
     if (resto.startsWith(u'\uFEFF')) resto = resto.mid(1);
     size_t actual = 0;
-    for (QStringView vista : resto.split(u'\n')) {
+    // Views into the text until a name or value is kept: a large file costs no copies of
+    // the lines it skips.
+    while (!resto.isEmpty()) {
+        const qsizetype fin = resto.indexOf(u'\n');
+        QStringView vista = fin < 0 ? resto : resto.left(fin);
+        resto = fin < 0 ? QStringView() : resto.mid(fin + 1);
         if (vista.endsWith(u'\r')) vista.chop(1);
-        const QString original = vista.toString();
-        const QString limpia = original.trimmed();
+        const QStringView limpia = vista.trimmed();
         if (limpia.isEmpty() || limpia.startsWith(u'#') || limpia.startsWith(u';')) continue;
-        const QString linea = sin_comentario(original).trimmed();
+        const QStringView linea = sin_comentario(vista).trimmed();
 
         const qsizetype cierre = linea.lastIndexOf(u']');
         if (linea.startsWith(u'[') && cierre > 1) {
-            const QString nombre = linea.mid(1, cierre - 1);
-            actual = doc.indice(nombre);  // a repeated section goes on where it first stood
+            // A repeated section goes on where it first stood.
+            actual = doc.indice(linea.mid(1, cierre - 1).toString());
             continue;
         }
 
@@ -66,12 +70,12 @@ IniDocumento IniDocumento::desde_texto(const QString& texto) {
                 break;
             }
         }
-        const QString clave = sep > 0 ? linea.left(sep).trimmed() : QString();
+        const QStringView clave = sep > 0 ? linea.left(sep).trimmed() : QStringView();
         if (clave.isEmpty()) {
-            doc.secciones_[actual].lineas.push_back({false, {}, original});
+            doc.secciones_[actual].lineas.push_back({false, {}, vista.toString()});
             continue;
         }
-        poner_en(doc.secciones_[actual], clave, linea.mid(sep + 1).trimmed());
+        poner_en(doc.secciones_[actual], clave.toString(), linea.mid(sep + 1).trimmed().toString());
     }
     return doc;
 }
@@ -231,11 +235,12 @@ void IniDocumento::Seccion::reindexar() {
 }
 
 void IniDocumento::poner_en(Seccion& s, const QString& clave, const QString& valor) {
-    const auto it = s.claves.constFind(clave);
-    if (it != s.claves.cend()) {
-        s.lineas[*it].valor = valor;
+    const auto antes = s.claves.size();
+    size_t& lugar = s.claves[clave];  // one look-up, whether the key is new or not
+    if (s.claves.size() == antes) {
+        s.lineas[lugar].valor = valor;
         return;
     }
-    s.claves.insert(clave, s.lineas.size());
+    lugar = s.lineas.size();
     s.lineas.push_back({true, clave, valor});
 }
