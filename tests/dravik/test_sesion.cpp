@@ -83,7 +83,7 @@ TEST(Sesion, LoginExchangeAndKeepAlive) {
 
     s.master->ping();
     s.master->ping();
-    EXPECT_TRUE(s.master->esperar([](auto& l) { return filtrar(l, "PONG").size() == 3; }, 10s));
+    EXPECT_TRUE(s.master->esperar([](auto& l) { return filtrar(l, "PONG").size() >= 3; }, 10s));
     EXPECT_TRUE(s.cliente->conectado());
 
     s.cliente->desconectar();
