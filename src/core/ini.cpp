@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -12,7 +13,7 @@
 namespace {
 
 // The line without its inline comment: a `;` that follows white space starts one.
-QString sin_comentario(const QString& linea) {
+QStringView sin_comentario(QStringView linea) {
     for (qsizetype i = 1; i < linea.size(); ++i) {
         if (linea[i] == u';' && linea[i - 1].isSpace()) return linea.left(i);
     }
@@ -35,24 +36,30 @@ QString una_linea(QString texto) {
 
 }  // namespace
 
-IniDocumento::IniDocumento() : secciones_(1) {}
+IniDocumento::IniDocumento() : secciones_(1) {
+    indices_.insert(QString(), 0);
+}
 
 IniDocumento IniDocumento::desde_texto(const QString& texto) {
     IniDocumento doc;
     QStringView resto(texto);
     if (resto.startsWith(u'\uFEFF')) resto = resto.mid(1);
     size_t actual = 0;
-    for (QStringView vista : resto.split(u'\n')) {
+    // Views into the text until a name or value is kept: a large file costs no copies of
+    // the lines it skips.
+    while (!resto.isEmpty()) {
+        const qsizetype fin = resto.indexOf(u'\n');
+        QStringView vista = fin < 0 ? resto : resto.left(fin);
+        resto = fin < 0 ? QStringView() : resto.mid(fin + 1);
         if (vista.endsWith(u'\r')) vista.chop(1);
-        const QString original = vista.toString();
-        const QString limpia = original.trimmed();
+        const QStringView limpia = vista.trimmed();
         if (limpia.isEmpty() || limpia.startsWith(u'#') || limpia.startsWith(u';')) continue;
-        const QString linea = sin_comentario(original).trimmed();
+        const QStringView linea = sin_comentario(vista).trimmed();
 
         const qsizetype cierre = linea.lastIndexOf(u']');
         if (linea.startsWith(u'[') && cierre > 1) {
-            const QString nombre = linea.mid(1, cierre - 1);
-            actual = doc.indice(nombre);  // a repeated section goes on where it first stood
+            // A repeated section goes on where it first stood.
+            actual = doc.indice(linea.mid(1, cierre - 1).toString());
             continue;
         }
 
@@ -63,12 +70,12 @@ IniDocumento IniDocumento::desde_texto(const QString& texto) {
                 break;
             }
         }
-        const QString clave = sep > 0 ? linea.left(sep).trimmed() : QString();
+        const QStringView clave = sep > 0 ? linea.left(sep).trimmed() : QStringView();
         if (clave.isEmpty()) {
-            doc.secciones_[actual].lineas.push_back({false, {}, original});
+            doc.secciones_[actual].lineas.push_back({false, {}, vista.toString()});
             continue;
         }
-        poner_en(doc.secciones_[actual], clave, linea.mid(sep + 1).trimmed());
+        poner_en(doc.secciones_[actual], clave.toString(), linea.mid(sep + 1).trimmed().toString());
     }
     return doc;
 }
@@ -78,7 +85,51 @@ std::optional<IniDocumento> IniDocumento::leer(const QString& ruta) {
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
     const QByteArray datos = f.readAll();
     if (f.error() != QFileDevice::NoError) return std::nullopt;
-    return desde_texto(QString::fromLocal8Bit(datos));
+    return desde_texto(decodificar(datos));
+}
+
+QString IniDocumento::decodificar(const QByteArray& datos) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString texto = utf8.decode(datos);
+    if (!utf8.hasError()) return texto;
+    // Mixed files happen (a UTF-8 file touched by a Latin-1 editor): every well-formed
+    // sequence stays UTF-8 and every other byte is its Latin-1 character.
+    texto.clear();
+    texto.reserve(datos.size());
+    const auto n = datos.size();
+    const auto byte = [&](qsizetype i) { return static_cast<unsigned char>(datos[i]); };
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char b = byte(i);
+        int largo = 0;
+        char32_t cp = 0;
+        char32_t minimo = 0;
+        if (b >= 0xC2 && b <= 0xDF) {
+            largo = 2, cp = b & 0x1F, minimo = 0x80;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            largo = 3, cp = b & 0x0F, minimo = 0x800;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            largo = 4, cp = b & 0x07, minimo = 0x10000;
+        }
+        bool valido = largo > 0 && i + largo <= n;
+        for (int k = 1; valido && k < largo; ++k) {
+            const unsigned char c = byte(i + k);
+            valido = (c & 0xC0) == 0x80;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        valido = valido && cp >= minimo && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+        if (!valido) {
+            texto += QChar(b);
+            ++i;
+        } else if (QChar::requiresSurrogates(cp)) {
+            texto += QChar(QChar::highSurrogate(cp));
+            texto += QChar(QChar::lowSurrogate(cp));
+            i += largo;
+        } else {
+            texto += QChar(static_cast<char16_t>(cp));
+            i += largo;
+        }
+    }
+    return texto;
 }
 
 QString IniDocumento::texto() const {
@@ -101,7 +152,7 @@ QString IniDocumento::texto() const {
 bool IniDocumento::escribir(const QString& ruta) const {
     QSaveFile f(ruta);
     if (!f.open(QIODevice::WriteOnly)) return false;
-    const QByteArray datos = texto().toLocal8Bit();
+    const QByteArray datos = texto().toUtf8();
     // The save file neither reports a failed flush nor syncs, and would put a short file in
     // place: the data reaches the disk here, before the rename.
     if (f.write(datos) != datos.size() || !f.flush() || !a_disco(f.handle())) {
@@ -135,9 +186,8 @@ QStringList IniDocumento::claves(const QString& seccion) const {
 
 std::optional<QString> IniDocumento::valor(const QString& seccion, const QString& clave) const {
     if (const Seccion* s = buscar(seccion)) {
-        for (const Linea& l : s->lineas) {
-            if (l.es_clave && l.clave == clave) return l.valor;
-        }
+        const auto it = s->claves.constFind(clave);
+        if (it != s->claves.cend()) return s->lineas[*it].valor;
     }
     return std::nullopt;
 }
@@ -149,8 +199,10 @@ void IniDocumento::poner(const QString& seccion, const QString& clave, const QSt
 bool IniDocumento::quitar(const QString& seccion, const QString& clave) {
     Seccion* s = buscar(seccion);
     if (s == nullptr) return false;
-    return std::erase_if(s->lineas,
-                         [&](const Linea& l) { return l.es_clave && l.clave == clave; }) > 0;
+    if (!s->claves.contains(clave)) return false;
+    std::erase_if(s->lineas, [&](const Linea& l) { return l.es_clave && l.clave == clave; });
+    s->reindexar();
+    return true;
 }
 
 void IniDocumento::asegurar_secciones(const QStringList& nombres) {
@@ -158,33 +210,37 @@ void IniDocumento::asegurar_secciones(const QStringList& nombres) {
 }
 
 IniDocumento::Seccion* IniDocumento::buscar(const QString& nombre) {
-    for (Seccion& s : secciones_) {
-        if (s.nombre == nombre) return &s;
-    }
-    return nullptr;
+    const auto it = indices_.constFind(nombre);
+    return it == indices_.cend() ? nullptr : &secciones_[*it];
 }
 
 const IniDocumento::Seccion* IniDocumento::buscar(const QString& nombre) const {
-    for (const Seccion& s : secciones_) {
-        if (s.nombre == nombre) return &s;
-    }
-    return nullptr;
+    const auto it = indices_.constFind(nombre);
+    return it == indices_.cend() ? nullptr : &secciones_[*it];
 }
 
 size_t IniDocumento::indice(const QString& nombre) {
-    for (size_t i = 0; i < secciones_.size(); ++i) {
-        if (secciones_[i].nombre == nombre) return i;
-    }
-    secciones_.push_back({nombre, {}});
+    const auto it = indices_.constFind(nombre);
+    if (it != indices_.cend()) return *it;
+    secciones_.push_back({nombre, {}, {}});
+    indices_.insert(nombre, secciones_.size() - 1);
     return secciones_.size() - 1;
 }
 
-void IniDocumento::poner_en(Seccion& s, const QString& clave, const QString& valor) {
-    for (Linea& l : s.lineas) {
-        if (l.es_clave && l.clave == clave) {
-            l.valor = valor;
-            return;
-        }
+void IniDocumento::Seccion::reindexar() {
+    claves.clear();
+    for (size_t i = 0; i < lineas.size(); ++i) {
+        if (lineas[i].es_clave) claves.insert(lineas[i].clave, i);
     }
+}
+
+void IniDocumento::poner_en(Seccion& s, const QString& clave, const QString& valor) {
+    const auto antes = s.claves.size();
+    size_t& lugar = s.claves[clave];  // one look-up, whether the key is new or not
+    if (s.claves.size() == antes) {
+        s.lineas[lugar].valor = valor;
+        return;
+    }
+    lugar = s.lineas.size();
     s.lineas.push_back({true, clave, valor});
 }

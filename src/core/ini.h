@@ -11,7 +11,9 @@
 // one on the line wins. A key given twice in a section keeps its first place and its last
 // value, as an operator who appends a line expects; a section given twice is one section.
 // Values are literal text (`%` included); a line break in a value set by the program
-// becomes a space, so no value can add lines of its own.
+// becomes a space, so no value can add lines of its own. Names are found through hash
+// indexes, so reading and setting stay linear in the size of the file.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -21,11 +23,13 @@ class IniDocumento {
 public:
     IniDocumento();
     static IniDocumento desde_texto(const QString& texto);
-    // Nothing when the file cannot be read. The text is in the platform's encoding.
+    // Nothing when the file cannot be read. The text is UTF-8; bytes that are not valid
+    // UTF-8 (a file saved by a Latin-1 editor) are read as Latin-1, so no character is lost.
     static std::optional<IniDocumento> leer(const QString& ruta);
+    static QString decodificar(const QByteArray& datos);
 
     QString texto() const;
-    // Replaces the file whole through a temporary file in the same folder (flushed and
+    // Writes UTF-8. Replaces the file whole through a temporary file in the same folder (flushed and
     // synced, then renamed over it): when that fails the previous file stays as it was.
     bool escribir(const QString& ruta) const;
 
@@ -52,6 +56,8 @@ private:
     struct Seccion {
         QString nombre;  // empty for the lines before the first section
         std::vector<Linea> lineas;
+        QHash<QString, size_t> claves;  // key -> its place in `lineas`
+        void reindexar();
     };
 
     Seccion* buscar(const QString& nombre);
@@ -61,4 +67,5 @@ private:
     static void poner_en(Seccion& s, const QString& clave, const QString& valor);
 
     std::vector<Seccion> secciones_;  // [0] holds the lines before the first section
+    QHash<QString, size_t> indices_;  // section name -> its place in `secciones_`
 };

@@ -123,3 +123,42 @@ TEST(Agc, EachStationStartsFromItsOwnLastEnvelope) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every over of station `call` at a level of its own, so its envelope tells it apart.
+void over(AGC& agc, const QString& call, std::int16_t nivel) {
+    agc.estacion(call);
+    procesado(agc, constante(nivel));
+}
+
+}  // namespace
+
+// A flood of new callsigns from the network: the memory stays bounded and what goes is
+// the station heard least recently, never one that keeps talking.
+TEST(Agc, MemoryDropsTheLeastRecentlyHeardBeyondItsBound) {
+    AGC agc;
+    over(agc, "RUIDO0", 1000);
+    over(agc, "HABITUAL", 5000);
+    over(agc, "RUIDO1", 1000);
+    const double habitual = *agc.memoria("HABITUAL");
+    const auto n = AGC::MEMORIA_MAXIMA;
+    for (std::size_t i = 2; i < 3 * n; ++i) {
+        over(agc, QStringLiteral("RUIDO%1").arg(i), 1000);
+        // The regular station talks now and then, which keeps it.
+        if (i % (n / 2) == 0) over(agc, "HABITUAL", 5000);
+    }
+    over(agc, "FIN", 1000);  // stores the last flood station
+    EXPECT_EQ(agc.recordadas(), n);
+    EXPECT_EQ(agc.memoria("HABITUAL"), habitual);
+    EXPECT_FALSE(agc.memoria("RUIDO0").has_value());
+    EXPECT_FALSE(agc.memoria("RUIDO1").has_value());
+    EXPECT_TRUE(agc.memoria(QStringLiteral("RUIDO%1").arg(3 * n - 1)).has_value());
+    // HABITUAL and the n - 1 flood stations heard last are kept, nothing older.
+    EXPECT_TRUE(agc.memoria(QStringLiteral("RUIDO%1").arg(2 * n + 1)).has_value());
+    EXPECT_FALSE(agc.memoria(QStringLiteral("RUIDO%1").arg(2 * n)).has_value());
+
+    // A station that comes back starts from its own envelope, as before the flood.
+    over(agc, "HABITUAL", 5000);
+    EXPECT_EQ(agc.memoria("HABITUAL"), habitual);
+}

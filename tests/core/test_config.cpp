@@ -351,3 +351,20 @@ TEST_F(ConfigTest, ReadsFromOtherThreadsSeeWholeValues) {
     lector.join();
     EXPECT_EQ(vistos_mal, 0);
 }
+
+// What many Windows editors write: Latin-1. The exit save must not turn "ñ" into U+FFFD.
+TEST_F(ConfigTest, Latin1FileKeepsItsCharactersAndIsSavedAsUtf8) {
+    {
+        QFile f(ruta());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[DEFAULTS]\nmessage = Pe\xF1" "a\n");
+    }
+    auto cfg = abrir();
+    EXPECT_EQ(cfg->get(&Ajustes::message), QString::fromUtf8("Pe\xC3\xB1" "a"));
+    ASSERT_TRUE(cfg->guardar());
+    QFile f(ruta());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray guardado = f.readAll();
+    EXPECT_TRUE(guardado.contains("message = Pe\xC3\xB1" "a\n")) << guardado.constData();
+    EXPECT_EQ(abrir()->get(&Ajustes::message), QString::fromUtf8("Pe\xC3\xB1" "a"));
+}

@@ -108,7 +108,47 @@ TEST(IniDocumento, ValueCannotAddLines) {
     EXPECT_EQ(leido.valor("A", "m"), "hola [B]  x = 9");
 }
 
-TEST(IniDocumento, FileRoundTripInThePlatformEncoding) {
+TEST(IniDocumento, BytesThatAreNotUtf8AreReadAsLatin1) {
+    const struct {
+        const char* bytes;
+        const char* texto;  // UTF-8
+    } casos[] = {
+        {"Portugu\xC3\xAAs", "Portugu\xC3\xAAs"},
+        {"Pe\xF1" "a", "Pe\xC3\xB1" "a"},
+        // Partly re-saved by a Latin-1 editor: each part keeps its characters.
+        {"Portugu\xC3\xAAs Pe\xF1" "a", "Portugu\xC3\xAAs Pe\xC3\xB1" "a"},
+        {"\xF0\x9F\x93\xBB\xFF", "\xF0\x9F\x93\xBB\xC3\xBF"},
+        {"a\xC3", "a\xC3\x83"},                          // cut short at the end
+        {"\xC3(", "\xC3\x83("},                          // lead byte without continuation
+        {"\xC0\xAF", "\xC3\x80\xC2\xAF"},               // overlong
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},  // surrogate
+        {"\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xC2\x80\xC2\x80"},  // beyond U+10FFFF
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(IniDocumento::decodificar(QByteArray(c.bytes)), QString::fromUtf8(c.texto));
+    }
+}
+
+TEST(IniDocumento, Latin1FileComesBackAsUtf8WithEveryCharacter) {
+    QTemporaryDir dir;
+    const QString ruta = dir.filePath("config.ini");
+    {
+        QFile f(ruta);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[DEFAULTS]\nmessage = Pe\xF1" "a \xE1rbol\n");
+    }
+    IniDocumento doc = *IniDocumento::leer(ruta);
+    EXPECT_EQ(doc.valor("DEFAULTS", "message"), QString::fromUtf8("Pe\xC3\xB1" "a \xC3\xA1rbol"));
+    doc.poner("DEFAULTS", "myCall", "LU1ABC");
+    ASSERT_TRUE(doc.escribir(ruta));
+    QFile f(ruta);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("[DEFAULTS]\nmessage = Pe\xC3\xB1" "a \xC3\xA1rbol\n"
+                                      "myCall = LU1ABC\n\n"));
+}
+
+TEST(IniDocumento, FileRoundTripInUtf8) {
     QTemporaryDir dir;
     const QString ruta = dir.filePath("x.ini");
     EXPECT_FALSE(IniDocumento::leer(ruta).has_value());

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTextStream>
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -109,15 +110,14 @@ void Microfono::bucle() {
         ::ioctl(fd_, FIONREAD, &pendiente);
         // Nobody reads: hold the queue back rather than fill the pipe.
         if (pendiente >= 2 * 320) continue;
+        std::lock_guard lock(mutex_);
+        if (pausado_) continue;
         Frame f;
-        {
-            std::lock_guard lock(mutex_);
-            if (cola_.empty()) {
-                f = fondo_;
-            } else {
-                f = cola_.front();
-                cola_.pop_front();
-            }
+        if (cola_.empty()) {
+            f = fondo_;
+        } else {
+            f = cola_.front();
+            cola_.pop_front();
         }
         [[maybe_unused]] const auto n = ::write(fd_, f.data(), sizeof f);
     }
@@ -137,6 +137,17 @@ void Microfono::reiniciar() {
     std::lock_guard lock(mutex_);
     cola_.clear();
     fondo_.fill(0);
+    pausado_ = false;
+}
+
+void Microfono::pausar(bool pausado) {
+    std::lock_guard lock(mutex_);
+    pausado_ = pausado;
+    if (!pausado) return;
+    // What is already in the pipe would still reach a reader.
+    std::array<char, 4096> resto{};
+    while (::read(fd_, resto.data(), resto.size()) > 0) {
+    }
 }
 
 std::size_t Microfono::pendientes() const {
@@ -314,6 +325,20 @@ int u8(const QByteArray& d, int i) {
     return static_cast<unsigned char>(d[i]);
 }
 }  // namespace
+
+QByteArray dpcm_esperado(const char* call, const char* room, int dmrid, int seq, int tipo,
+                         int sesion, const Frame& audio) {
+    QByteArray d("DPCM");
+    d.append(call, 8).append(room, 8);
+    const int campos[] = {0,          0,   (dmrid >> 16) & 0xFF, (dmrid >> 8) & 0xFF, dmrid & 0xFF,
+                          seq & 0xFF, (seq >> 8) & 0xFF,   1,   tipo,  sesion & 0xFF};
+    for (const int b : campos) d.append(static_cast<char>(b));
+    for (const std::int16_t m : audio) {
+        const auto u = static_cast<std::uint16_t>(m);
+        d.append(static_cast<char>(u & 0xFF)).append(static_cast<char>(u >> 8));
+    }
+    return d;
+}
 
 int seq_de(const QByteArray& d) {
     return u8(d, 25) | (u8(d, 26) << 8);

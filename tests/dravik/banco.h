@@ -54,6 +54,8 @@ public:
     void encolar(const std::vector<Frame>& frames);
     void fondo(const Frame& frame);
     void reiniciar();
+    // A microphone that stops delivering: nothing reaches a reader until resumed.
+    void pausar(bool pausado);
     std::size_t pendientes() const;
     ~Microfono();
 
@@ -64,6 +66,7 @@ private:
     mutable std::mutex mutex_;
     std::deque<Frame> cola_;
     Frame fondo_{};
+    bool pausado_ = false;
     std::atomic<bool> fin_{false};
     std::thread hilo_;
 };
@@ -165,6 +168,10 @@ struct Escenario {
 std::vector<master_prueba::Datagrama> filtrar(const std::vector<master_prueba::Datagrama>& lista,
                                               const char* prefijo);
 // Fields of a DPCM datagram.
+// A DPCM datagram as the format has it, byte by byte, from its fields; `call` and `room`
+// are given as the eight bytes that travel.
+QByteArray dpcm_esperado(const char* call, const char* room, int dmrid, int seq, int tipo,
+                         int sesion, const Frame& audio);
 int seq_de(const QByteArray& dpcm);
 int tipo_de(const QByteArray& dpcm);
 int sesion_de(const QByteArray& dpcm);

@@ -5,9 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <thread>
 
+#include "core/dravik/datagramas.h"
 #include "dravik/banco.h"
 
 namespace {
@@ -96,6 +98,45 @@ TEST(Link, LinksARoomPrintsEventsAndLogsOutOnSigterm) {
     EXPECT_TRUE(leer(e.ini).contains("passQRZ = secreto"));
 }
 
+// A hostile master names a station "Z", a line break, "fin" and a terminal escape: the
+// event stays one line, and nothing reaches the terminal raw.
+TEST(Link, CallsignsFromTheNetworkCannotForgeLinesOrDriveTheTerminal) {
+    master_prueba::Opciones o;
+    o.direccion = QStringLiteral("127.0.1.43");
+    o.intervalo_ping = 1000ms;
+    master_prueba::MasterPrueba master(o);
+    ASSERT_TRUE(master.activo()) << master.error().toStdString();
+    Enlace e("[DEFAULTS]\nmyCall = LU2LNK\nmaster = 127.0.1.43\nout_index = " +
+             Alsa::instancia().altavoz().toUtf8() + "\n");
+    ASSERT_TRUE(e.proceso.waitForStarted(10000));
+    const auto estacion = master.esperar_estacion(30s);
+    ASSERT_TRUE(estacion);
+    master.emitir({QStringLiteral("Z\nfin\x1b[m"), QStringLiteral("SALA"), 5,
+                   master_prueba::frames_de_tono(600, 100ms, 0.2)});
+    // Beyond ASCII the test master would send "?": these bytes go out as they stand.
+    QByteArray fin = datagrama::frame_fin({QStringLiteral("X"), QStringLiteral("SALA"), 0, 0, 6});
+    fin.replace(4, 8, QByteArray("A\\nB\xE2\x80\xA8" "C"));
+    master.enviar(fin, estacion->host, estacion->puerto);
+    EXPECT_TRUE(esperar_texto(e.salida, "fin_qso A", 20s)) << leer(e.salida).toStdString();
+    ::kill(static_cast<pid_t>(e.proceso.processId()), SIGTERM);
+    ASSERT_TRUE(e.proceso.waitForFinished(20000));
+
+    QFile f(e.salida);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    for (const char c : bytes) {
+        EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+    }
+    const QStringList lineas = QString::fromUtf8(bytes).split('\n', Qt::SkipEmptyParts);
+    // Every line is a time and an event; the only "fin" line is the last.
+    const QRegularExpression forma(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} [a-z_]+( |$)"));
+    for (const QString& l : lineas) EXPECT_TRUE(forma.match(l).hasMatch()) << l.toStdString();
+    EXPECT_TRUE(lineas.filter(QRegularExpression(QStringLiteral(" fin$"))).size() == 1);
+    EXPECT_TRUE(lineas.back().endsWith(" fin"));
+    EXPECT_TRUE(lineas.filter(" rx_call Z\\nfin\\x1b[m").size() == 1) << bytes.constData();
+    EXPECT_TRUE(lineas.filter(" rx_call A\\\\nB\\u2028C").size() == 1) << bytes.constData();
+}
+
 TEST(Link, RefusedStationEndsWithTheReason) {
     Alsa::instancia().altavoz();  // the test devices, for the child too
     master_prueba::Opciones o;
@@ -134,6 +175,28 @@ TEST(Link, MissingSettingsFileIsAnError) {
     EXPECT_EQ(link.exitCode(), 2);
     EXPECT_TRUE(link.readAllStandardError().contains("no such settings file"));
     EXPECT_FALSE(QFile::exists("/nonexistent/config.ini"));
+}
+
+TEST(Master, RefusesAPortItCannotListenOnAsGiven) {
+    const char* malos[] = {"0", "65536", "70000", "-1", "abc", "", "66 67", "0x1A0B"};
+    for (const char* puerto : malos) {
+        SCOPED_TRACE(puerto);
+        QProcess master;
+        master.start(QDir(QDir::currentPath()).filePath("dravik-master"),
+                     {"--address", "127.0.1.44", "--port", puerto, "--quiet"});
+        ASSERT_TRUE(master.waitForFinished(30000));
+        EXPECT_EQ(master.exitCode(), 2);
+        EXPECT_TRUE(master.readAllStandardError().contains("invalid port"));
+        EXPECT_FALSE(master.readAllStandardOutput().contains("listening"));
+    }
+    // A good one listens where it was told.
+    QProcess master;
+    master.start(QDir(QDir::currentPath()).filePath("dravik-master"),
+                 {"--address", "127.0.1.44", "--port", "16667", "--quiet"});
+    ASSERT_TRUE(master.waitForReadyRead(30000));
+    EXPECT_TRUE(master.readAllStandardOutput().contains("listening on 127.0.1.44:16667"));
+    master.terminate();
+    EXPECT_TRUE(master.waitForFinished(20000));
 }
 
 }  // namespace

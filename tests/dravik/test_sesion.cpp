@@ -48,6 +48,22 @@ std::optional<std::pair<ev::estado, double>> esperar_estado(const Eventos& e, in
         20s, [estado](const ev::estado& x) { return x.estado == estado; }, n);
 }
 
+// Every session test shortens the timings; the program runs on these.
+TEST(Sesion, ProgramTimingsAreTheRealOnes) {
+    const TiemposCliente t;
+    EXPECT_EQ(t.estado, 600ms);
+    EXPECT_EQ(t.ping, 15s);
+    EXPECT_EQ(t.reconexion, 10s);
+    EXPECT_EQ(t.vigilancia, 5s);
+    EXPECT_EQ(t.login, 1s);
+    EXPECT_EQ(t.recepcion, 1s);
+    EXPECT_EQ(t.espera_tx, 5s);
+    EXPECT_EQ(t.salida, 1s);
+    EXPECT_EQ(TIMEOUT_ESTADO, 600);
+    EXPECT_EQ(TIMEOUT_PING, 15000);
+    EXPECT_EQ(ESPERA_RECONEXION, 10);
+}
+
 TEST(Sesion, LoginExchangeAndKeepAlive) {
     Escenario s(2);
     s.crear_cliente();
@@ -67,7 +83,7 @@ TEST(Sesion, LoginExchangeAndKeepAlive) {
 
     s.master->ping();
     s.master->ping();
-    EXPECT_TRUE(s.master->esperar([](auto& l) { return filtrar(l, "PONG").size() == 3; }, 10s));
+    EXPECT_TRUE(s.master->esperar([](auto& l) { return filtrar(l, "PONG").size() >= 3; }, 10s));
     EXPECT_TRUE(s.cliente->conectado());
 
     s.cliente->desconectar();

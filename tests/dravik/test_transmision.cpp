@@ -47,22 +47,20 @@ std::vector<Frame> comprobar_over(const std::vector<Datagrama>& over, const QStr
     const int sesion = sesion_de(over[1].datos);
     EXPECT_GE(sesion, 1);
     EXPECT_LE(sesion, 253);
+    const QByteArray sala8 = QByteArray(8 - sala.size(), ' ') + sala.toLatin1();
     int seq = 0;
     for (std::size_t i = 1; i < over.size(); ++i) {
         if (i == 2) continue;
+        // Every byte, against the format read on its own: the audio is what the
+        // microphone gave (the callers compare it), zeros in the end frame.
         const QByteArray& d = over[i].datos;
-        EXPECT_TRUE(over[i].empieza("DPCM")) << "datagram " << i;
-        EXPECT_EQ(d.size(), 350);
-        EXPECT_EQ(d.mid(4, 16),
-                  QByteArray("  LU1TST") + QByteArray(8 - sala.size(), ' ') + sala.toLatin1());
-        EXPECT_EQ(seq_de(d), seq) << "datagram " << i;
-        EXPECT_EQ(sesion_de(d), sesion);
         const bool ultimo = i + 1 == over.size();
-        EXPECT_EQ(tipo_de(d), ultimo ? 16 : 1) << "datagram " << i;
-        if (ultimo) {
-            EXPECT_EQ(audio_de(d), Frame{});
-        } else {
-            frames.push_back(audio_de(d));
+        const Frame audio = ultimo ? Frame{} : audio_de(d);
+        EXPECT_EQ(d, dpcm_esperado("  LU1TST", sala8.constData(), 7221001, seq, ultimo ? 16 : 1,
+                                   sesion, audio))
+            << "datagram " << i;
+        if (!ultimo) {
+            frames.push_back(audio);
             ++seq;
         }
     }

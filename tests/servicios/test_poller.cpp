@@ -1,9 +1,13 @@
 #include "core/servicios/poller.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -148,3 +152,28 @@ TEST(Poller, StartTwiceRunsOneThreadAndStoppedStaysStopped) {
 }
 
 }  // namespace
+
+// No thread to be had (here: no address space for its stack): the poller reports it and
+// stays stopped, and the program goes on. Runs in a child process of its own.
+TEST(PollerDeathTest, ThreadThatCannotStartLeavesThePollerStopped) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve the address space that this limit takes away";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Poller p(0.01, [] { return std::optional<int>(1); }, [](int) {});
+            long paginas = 0;
+            std::FILE* statm = std::fopen("/proc/self/statm", "r");
+            if (statm == nullptr || std::fscanf(statm, "%ld", &paginas) != 1) std::exit(3);
+            std::fclose(statm);
+            rlimit limite{};
+            getrlimit(RLIMIT_AS, &limite);
+            limite.rlim_cur = static_cast<rlim_t>(paginas * sysconf(_SC_PAGESIZE)) + (1 << 20);
+            if (setrlimit(RLIMIT_AS, &limite) != 0) std::exit(4);
+            const bool iniciado = p.start();
+            std::exit(!iniciado && !p.activo() && !p.start() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "Poller not started");
+#endif
+}

@@ -56,6 +56,44 @@ QString razon(const lang::Textos& L, int codigo) {
     }
 }
 
+// Callsigns and rooms come from the network: a line break in one would forge a line of
+// its own (even the closing "fin"), an escape byte would drive the terminal. Every control
+// or invisible formatting character is shown as an escape, and so is the backslash, so
+// that the escapes cannot be forged either. Lone surrogates become U+FFFD in UTF-8.
+QString imprimible(const QString& texto) {
+    QString salida;
+    salida.reserve(texto.size());
+    for (const QChar c : texto) {
+        switch (c.unicode()) {
+            case u'\\':
+                salida += QLatin1String("\\\\");
+                continue;
+            case u'\n':
+                salida += QLatin1String("\\n");
+                continue;
+            case u'\r':
+                salida += QLatin1String("\\r");
+                continue;
+            case u'\t':
+                salida += QLatin1String("\\t");
+                continue;
+        }
+        switch (c.category()) {
+            case QChar::Other_Control:
+            case QChar::Other_Format:
+            case QChar::Separator_Line:
+            case QChar::Separator_Paragraph:
+                salida += c.unicode() < 0x100
+                              ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
+                              : QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+                break;
+            default:
+                salida += c;
+        }
+    }
+    return salida;
+}
+
 template <class... F>
 struct Visitante : F... {
     using F::operator()...;
@@ -139,7 +177,7 @@ int main(int argc, char** argv) {
     const auto imprimir = [&consola](const QString& texto) {
         std::lock_guard lock(consola);
         const QString hora = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz"));
-        std::printf("%s %s\n", qPrintable(hora), qPrintable(texto));
+        std::printf("%s %s\n", qPrintable(hora), imprimible(texto).toUtf8().constData());
         std::fflush(stdout);
     };
 

@@ -67,7 +67,14 @@ int main(int argc, char** argv) {
 
     master_prueba::Opciones opciones;
     opciones.direccion = cli.value(direccion);
-    opciones.puerto = static_cast<std::uint16_t>(cli.value(puerto).toUInt());
+    // 0 or a wrapped value would bind a port the clients were never told about.
+    bool puerto_ok = false;
+    const uint numero = cli.value(puerto).toUInt(&puerto_ok);
+    if (!puerto_ok || numero == 0 || numero > 65535) {
+        std::fprintf(stderr, "invalid port: %s (1 to 65535)\n", qPrintable(cli.value(puerto)));
+        return 2;
+    }
+    opciones.puerto = static_cast<std::uint16_t>(numero);
     opciones.intervalo_ping = std::chrono::milliseconds(cli.value(ping).toInt());
     if (cli.isSet(refu)) opciones.refu = cli.value(refu).toInt();
 

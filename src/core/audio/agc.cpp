@@ -10,15 +10,32 @@ const double AGC::ATAQUE = 1.0 - std::exp(-0.5);
 const double AGC::CAIDA = 1.0 - std::exp(-1.0 / 75.0);
 
 void AGC::estacion(const QString& callsign) {
-    if (envolvente_) memoria_.insert(callsign_, *envolvente_);
+    if (envolvente_) recordar(callsign_, *envolvente_);
     callsign_ = callsign;
-    const auto guardada = memoria_.constFind(callsign);
-    envolvente_ = guardada == memoria_.cend() ? std::nullopt : std::optional<double>(*guardada);
+    envolvente_.reset();
+    if (const auto guardada = memoria_.constFind(callsign); guardada != memoria_.cend()) {
+        envolvente_ = (*guardada)->second;
+        orden_.splice(orden_.begin(), orden_, *guardada);
+    }
+}
+
+void AGC::recordar(const QString& callsign, double envolvente) {
+    if (const auto guardada = memoria_.constFind(callsign); guardada != memoria_.cend()) {
+        (*guardada)->second = envolvente;
+        orden_.splice(orden_.begin(), orden_, *guardada);
+        return;
+    }
+    orden_.emplace_front(callsign, envolvente);
+    memoria_.insert(callsign, orden_.begin());
+    if (orden_.size() > MEMORIA_MAXIMA) {
+        memoria_.remove(orden_.back().first);
+        orden_.pop_back();
+    }
 }
 
 std::optional<double> AGC::memoria(const QString& callsign) const {
     const auto guardada = memoria_.constFind(callsign);
-    return guardada == memoria_.cend() ? std::nullopt : std::optional<double>(*guardada);
+    return guardada == memoria_.cend() ? std::nullopt : std::optional<double>((*guardada)->second);
 }
 
 void AGC::procesar(std::span<std::int16_t> pcm) {

@@ -3,14 +3,25 @@
 #include <QStringList>
 #include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <span>
+#include <system_error>
 
+#include "core/audio/agc.h"
 #include "core/audio/audio.h"
+#include "core/audio/medicion.h"
 #include "core/config.h"
 #include "core/dravik/datagramas.h"
+#include "core/dravik/hilos.h"
 #include "core/dravik/socket_udp.h"
 #include "core/entorno.h"
+#include "core/parada.h"
 #include "core/ptt/serial_ptt.h"
 
 namespace {
@@ -61,9 +72,7 @@ std::uint16_t puerto_master() {
 
 const QString MANUAL = QStringLiteral("Manual");
 
-}  // namespace
-
-struct DravikClient::Conexion {
+struct Conexion {
     Conexion(const QString& master, std::optional<int> entrada, std::optional<int> salida,
              std::chrono::milliseconds espera)
         : udp(master, puerto_master(), espera), in_dev(entrada), out_dev(salida) {}
@@ -97,142 +106,399 @@ private:
     std::condition_variable aviso_cv;
     bool aviso = false;
 };
+using ConexionPtr = std::shared_ptr<Conexion>;
+
+// What the threads borrow from their owner (settings, events, the radio) is used only
+// while the owner is there: once abandoned, a thread that a device held past the end
+// finds nothing to touch, and the owner's end waits for any use in progress.
+class Vida {
+public:
+    class Uso {
+    public:
+        explicit Uso(Vida& v) : v_(v), dentro_(v.entrar()) {}
+        ~Uso() {
+            if (dentro_) v_.salir();
+        }
+        explicit operator bool() const { return dentro_; }
+        Uso(const Uso&) = delete;
+        Uso& operator=(const Uso&) = delete;
+
+    private:
+        Vida& v_;
+        bool dentro_;
+    };
+    void abandonar() {
+        std::unique_lock lock(mutex_);
+        abandonada_ = true;
+        cv_.wait(lock, [this] { return en_uso_ == 0; });
+    }
+
+private:
+    bool entrar() {
+        std::lock_guard lock(mutex_);
+        if (abandonada_) return false;
+        ++en_uso_;
+        return true;
+    }
+    void salir() {
+        std::lock_guard lock(mutex_);
+        if (--en_uso_ == 0) cv_.notify_all();
+    }
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    int en_uso_ = 0;  // counted, so a handler may call back into the client
+    bool abandonada_ = false;
+};
+
+}  // namespace
+
+class DravikClient::Nucleo : public std::enable_shared_from_this<Nucleo> {
+public:
+    Nucleo(Config& cfg, Emit avisar, SerialPTT& ptt, TiemposCliente tiempos)
+        : cfg_(cfg),
+          emit_(std::move(avisar)),
+          ptt_(ptt),
+          tiempos_(tiempos),
+          azar_(std::random_device{}()) {}
+
+    void conectar(const QString& room);
+    void desconectar() { cerrar_conexion(nullptr); }
+    void cambiar_sala(const QString& room);
+    bool puede_tx() const { return conectado_ && estado_ != RX; }
+    void ptt_toggle();
+    void iniciar_tx() { iniciar(nullptr); }
+    void detener_tx() { detener(0); }
+    // The owner's end: no new connection, the current one ended, the threads given
+    // `salida` to finish, and whatever was borrowed given back.
+    void cerrar();
+
+    QString room() const;
+    QString his_call() const;
+    int session_id() const;
+    unsigned seq() const;
+
+    std::atomic<bool> mute{false};
+    Recorder recorder;
+    Medicion medicion;
+    std::atomic<bool> conectado_{false};
+    std::atomic<bool> tx_{false};
+    std::atomic<int> estado_{IDLE};
+    std::atomic<double> ultima_voz_{0};
+    std::atomic<double> tx_inicio_{0};
+
+private:
+    template <class T>
+    T ajuste(T Ajustes::*campo) const {
+        const Vida::Uso uso(vida_);
+        return uso ? cfg_.get(campo) : Ajustes{}.*campo;
+    }
+    int tot_segundos() const {
+        const Vida::Uso uso(vida_);
+        return uso ? cfg_.tot_segundos() : Ajustes{}.tot_segundos();
+    }
+    void avisar(Evento e) const {
+        if (const Vida::Uso uso(vida_); uso) emit_(std::move(e));
+    }
+    void ptt_salida(bool activa) {
+        if (const Vida::Uso uso(vida_); uso) ptt_.salida(activa);
+    }
+    bool ptt_tx() {
+        const Vida::Uso uso(vida_);
+        return uso && ptt_.tx();
+    }
+    bool ptt_entrada(const QString& modo) {
+        const Vida::Uso uso(vida_);
+        return uso && ptt_.entrada(modo);
+    }
+
+    ConexionPtr actual() const;
+    void _conectar(std::uint64_t intento);
+    // Ends `cual` (or whichever connection is current when null, dropping one still being
+    // made) if it is still current.
+    bool cerrar_conexion(const ConexionPtr& cual);
+    std::optional<int> _dispositivo(const QString& guardado, bool entrada);
+    // Starts a thread; a failure inside it is printed and reported as `error`. Null, with
+    // the same report, when no thread can be started.
+    Hilos::Terminado lanzar(const char* nombre, std::function<void()> fn);
+
+    void _rx_loop(const ConexionPtr& c);
+    void _estado_loop(const ConexionPtr& c);
+    void _cambio_estado(int nuevo, const ConexionPtr& c);
+    void _watchdog(const ConexionPtr& c);
+    void _vox_loop(const ConexionPtr& c);
+    void _tx_loop(const ConexionPtr& c, std::uint64_t over, const Hilos::Terminado& anterior);
+    void _ptt_externo(bool activo, const ConexionPtr& c);
+    // Starts an over on connection `c` (null: the current one) when one can start.
+    void iniciar(const ConexionPtr& c);
+    // Stops over `over` (0: whichever is on), when it belongs to connection `de` if given.
+    void detener(std::uint64_t over, const ConexionPtr& de = nullptr);
+    // Sends one frame of over `over` (0: whichever is on) on connection `c`; a frame of an
+    // over that has ended, or of another connection, is dropped.
+    void _enviar_audio(std::span<const std::int16_t> pcm, const ConexionPtr& c,
+                       std::uint64_t over);
+
+    // Datagrams; a missing connection loses them silently.
+    void _send(const ConexionPtr& c, const QByteArray& datos);
+    void _frame_audio(const ConexionPtr& c, std::span<const std::int16_t> pcm);
+    void _frame_fin(const ConexionPtr& c);
+
+    Config& cfg_;
+    const Emit emit_;
+    SerialPTT& ptt_;
+    const TiemposCliente tiempos_;
+    mutable Vida vida_;
+
+    // The one rule for the connection and the transmitter: connecting, disconnecting, a
+    // refusal, starting and stopping an over all change state under this lock, so an over
+    // starts only on a live connection and every end of a connection ends its over.
+    // Recursive: an event handler called from here may call back in.
+    mutable std::recursive_mutex mutex_;
+    ConexionPtr conexion_;
+    bool conectando_ = false;
+    std::uint64_t intento_ = 0;  // a new number drops a connection still being made
+    Hilos::Terminado hilo_tx_;   // the last manual transmit thread
+
+    std::atomic<double> rx_time_{0};
+    std::atomic<double> tx_time_{0};
+    std::atomic<double> last_ping_{0};
+
+    mutable std::mutex textos_mutex_;
+    QString room_;
+    QString his_call_;
+
+    // session_id, seq and the frames sent with them; the over they belong to.
+    mutable std::mutex emisor_mutex_;
+    int session_id_ = 1;
+    unsigned seq_ = 0;
+    std::mt19937 azar_;
+    std::atomic<std::uint64_t> over_{0};
+    ConexionPtr over_conexion_;
+    bool fin_pendiente_ = false;  // the manual over's end frame is still to be sent
+
+    std::mutex agc_mutex_;  // old and new receive threads may overlap for a moment
+    AGC agc_;
+
+    Parada cerrando_;
+    Hilos hilos_;
+};
+
+// ---- the client: a handle on the shared state --------------------------------------------
 
 DravikClient::DravikClient(Config& cfg, Emit avisar, SerialPTT& ptt, TiemposCliente tiempos)
-    : cfg_(cfg),
-      emit_(std::move(avisar)),
-      ptt_(ptt),
-      tiempos_(tiempos),
-      azar_(std::random_device{}()) {}
+    : n_(std::make_shared<Nucleo>(cfg, std::move(avisar), ptt, tiempos)),
+      mute(n_->mute),
+      recorder(n_->recorder) {}
 
 DravikClient::~DravikClient() {
-    cerrando_.set();
-    desconectar();
-    tx_ = false;  // an over started without a connection ends too
-    hilos_.unir();
+    n_->cerrar();
+}
+
+void DravikClient::conectar(const QString& room) {
+    n_->conectar(room);
+}
+void DravikClient::desconectar() {
+    n_->desconectar();
+}
+void DravikClient::cambiar_sala(const QString& room) {
+    n_->cambiar_sala(room);
+}
+std::pair<int, int> DravikClient::leer_nivel() {
+    return n_->medicion.leer();
+}
+bool DravikClient::puede_tx() const {
+    return n_->puede_tx();
+}
+void DravikClient::ptt_toggle() {
+    n_->ptt_toggle();
+}
+void DravikClient::iniciar_tx() {
+    n_->iniciar_tx();
+}
+void DravikClient::detener_tx() {
+    n_->detener_tx();
+}
+bool DravikClient::conectado() const {
+    return n_->conectado_.load();
+}
+bool DravikClient::tx() const {
+    return n_->tx_.load();
+}
+int DravikClient::estado() const {
+    return n_->estado_.load();
+}
+QString DravikClient::room() const {
+    return n_->room();
+}
+QString DravikClient::his_call() const {
+    return n_->his_call();
+}
+double DravikClient::ultima_voz() const {
+    return n_->ultima_voz_.load();
+}
+double DravikClient::tx_inicio() const {
+    return n_->tx_inicio_.load();
+}
+int DravikClient::session_id() const {
+    return n_->session_id();
+}
+unsigned DravikClient::seq() const {
+    return n_->seq();
 }
 
 // ---- connection ---------------------------------------------------------------------
 
-DravikClient::ConexionPtr DravikClient::actual() const {
-    std::lock_guard lock(conexion_mutex_);
+void DravikClient::Nucleo::cerrar() {
+    cerrando_.set();
+    desconectar();
+    {
+        std::lock_guard lock(mutex_);
+        tx_ = false;
+    }
+    hilos_.unir_hasta(std::chrono::steady_clock::now() + tiempos_.salida);
+    vida_.abandonar();
+}
+
+ConexionPtr DravikClient::Nucleo::actual() const {
+    std::lock_guard lock(mutex_);
     return conexion_;
 }
 
-QString DravikClient::room() const {
+QString DravikClient::Nucleo::room() const {
     std::lock_guard lock(textos_mutex_);
     return room_;
 }
 
-QString DravikClient::his_call() const {
+QString DravikClient::Nucleo::his_call() const {
     std::lock_guard lock(textos_mutex_);
     return his_call_;
 }
 
-int DravikClient::session_id() const {
+int DravikClient::Nucleo::session_id() const {
     std::lock_guard lock(emisor_mutex_);
     return session_id_;
 }
 
-unsigned DravikClient::seq() const {
+unsigned DravikClient::Nucleo::seq() const {
     std::lock_guard lock(emisor_mutex_);
     return seq_;
 }
 
-std::optional<int> DravikClient::_dispositivo(const QString& guardado, bool entrada) {
+std::optional<int> DravikClient::Nucleo::_dispositivo(const QString& guardado, bool entrada) {
     if (guardado.isEmpty()) return std::nullopt;
     const QString hallado = audio::buscar(guardado, entrada);
     if (hallado.isEmpty()) {
-        emit_(ev::audio_no_encontrado{guardado});
+        avisar(ev::audio_no_encontrado{guardado});
         return std::nullopt;
     }
     return audio::indice(hallado);
 }
 
-Hilos::Terminado DravikClient::lanzar(const char* nombre, std::function<void()> fn) {
-    return hilos_.lanzar([this, nombre, fn = std::move(fn)] {
-        try {
-            fn();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "Exception in thread %s: %s\n", nombre, e.what());
-            emit_(ev::error{QString::fromLocal8Bit(e.what())});
-        } catch (...) {
-            std::fprintf(stderr, "Exception in thread %s: unknown failure\n", nombre);
-            emit_(ev::error{QStringLiteral("unknown failure")});
-        }
-    });
+Hilos::Terminado DravikClient::Nucleo::lanzar(const char* nombre, std::function<void()> fn) {
+    try {
+        return hilos_.lanzar([self = shared_from_this(), nombre, fn = std::move(fn)] {
+            try {
+                fn();
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "Exception in thread %s: %s\n", nombre, e.what());
+                self->avisar(ev::error{QString::fromLocal8Bit(e.what())});
+            } catch (...) {
+                std::fprintf(stderr, "Exception in thread %s: unknown failure\n", nombre);
+                self->avisar(ev::error{QStringLiteral("unknown failure")});
+            }
+        });
+    } catch (const std::system_error& e) {
+        std::fprintf(stderr, "Thread %s not started: %s\n", nombre, e.what());
+        avisar(ev::error{QString::fromLocal8Bit(e.what())});
+        return nullptr;
+    }
 }
 
-void DravikClient::conectar(const QString& room) {
-    std::lock_guard lock(conexion_mutex_);
-    if (cerrando_.is_set() || conectado_) return;
+void DravikClient::Nucleo::conectar(const QString& room) {
+    std::lock_guard lock(mutex_);
+    if (cerrando_.is_set() || conectado_ || conectando_) return;
     {
         std::lock_guard textos(textos_mutex_);
         room_ = room;
     }
-    audio::refrescar();
-    const auto salida = _dispositivo(cfg_.get(&Ajustes::out_index), false);
-    const auto entrada = _dispositivo(cfg_.get(&Ajustes::in_index), true);
-    auto c =
-        std::make_shared<Conexion>(cfg_.get(&Ajustes::master), entrada, salida, tiempos_.recepcion);
-    conexion_ = c;
+    // Connected from here on for the caller (a second Connect does nothing, Disconnect
+    // drops the attempt); transmitting waits for the connection itself.
+    conectando_ = true;
     conectado_ = true;
+    const std::uint64_t intento = ++intento_;
+    // Looking the devices up and resolving the master can take seconds: not on the
+    // caller's thread, and not under the lock.
+    if (!lanzar("conectar", [self = shared_from_this(), intento] { self->_conectar(intento); })) {
+        conectando_ = false;
+        conectado_ = false;
+    }
+}
+
+void DravikClient::Nucleo::_conectar(std::uint64_t intento) {
+    audio::refrescar();
+    const auto salida = _dispositivo(ajuste(&Ajustes::out_index), false);
+    const auto entrada = _dispositivo(ajuste(&Ajustes::in_index), true);
+    auto c = std::make_shared<Conexion>(ajuste(&Ajustes::master), entrada, salida,
+                                        tiempos_.recepcion);
+
+    std::lock_guard lock(mutex_);
+    if (intento != intento_ || !conectando_ || cerrando_.is_set()) return;
+    conectando_ = false;
+    conexion_ = c;
     last_ping_ = ahora_ms();
-    lanzar("rx", [this, c] { _rx_loop(c); });
-    lanzar("estado", [this, c] { _estado_loop(c); });
-    lanzar("watchdog", [this, c] { _watchdog(c); });
-    if (cfg_.get(&Ajustes::rxctrl) != MANUAL) lanzar("vox", [this, c] { _vox_loop(c); });
-    emit_(ev::conexion{true});
+    auto self = shared_from_this();
+    lanzar("rx", [self, c] { self->_rx_loop(c); });
+    lanzar("estado", [self, c] { self->_estado_loop(c); });
+    lanzar("watchdog", [self, c] { self->_watchdog(c); });
+    if (ajuste(&Ajustes::rxctrl) != MANUAL) lanzar("vox", [self, c] { self->_vox_loop(c); });
+    avisar(ev::conexion{true});
 }
 
-void DravikClient::desconectar() {
-    cerrar_conexion(nullptr);
-}
-
-bool DravikClient::cerrar_conexion(const ConexionPtr& cual) {
-    std::lock_guard lock(conexion_mutex_);
+bool DravikClient::Nucleo::cerrar_conexion(const ConexionPtr& cual) {
+    std::lock_guard lock(mutex_);
+    if (!cual && conectando_) {
+        conectando_ = false;
+        conectado_ = false;
+        ++intento_;
+        return false;
+    }
     if (!conectado_ || !conexion_ || (cual && cual != conexion_)) return false;
     tx_ = false;
     conectado_ = false;
     conexion_->parar();
     conexion_->udp.despedir(datagrama::logout());
     conexion_.reset();
-    emit_(ev::conexion{false});  // under the lock, so connection events keep their order
+    avisar(ev::conexion{false});  // under the lock, so connection events keep their order
     return true;
 }
 
-void DravikClient::cambiar_sala(const QString& room) {
+void DravikClient::Nucleo::cambiar_sala(const QString& room) {
     {
         std::lock_guard lock(textos_mutex_);
         room_ = room;
     }
-    if (conectado_) _send(actual(), datagrama::pong(cfg_.get(&Ajustes::my_call), room));
-}
-
-std::pair<int, int> DravikClient::leer_nivel() {
-    return medicion_.leer();
+    if (conectado_) _send(actual(), datagrama::pong(ajuste(&Ajustes::my_call), room));
 }
 
 // ---- datagrams ----------------------------------------------------------------------
 
-void DravikClient::_send(const ConexionPtr& c, const QByteArray& datos) {
+void DravikClient::Nucleo::_send(const ConexionPtr& c, const QByteArray& datos) {
     if (c) c->udp.enviar(datos);
 }
 
 // Callers hold emisor_mutex_.
-void DravikClient::_frame_audio(const ConexionPtr& c, std::span<const std::int16_t> pcm) {
-    const QString call = cfg_.get(&Ajustes::my_call);
+void DravikClient::Nucleo::_frame_audio(const ConexionPtr& c, std::span<const std::int16_t> pcm) {
+    const QString call = ajuste(&Ajustes::my_call);
     const QString sala = room();
-    if (seq_ < 2) _send(c, datagrama::pmsg(sala, cfg_.get(&Ajustes::message)));
+    if (seq_ < 2) _send(c, datagrama::pmsg(sala, ajuste(&Ajustes::message)));
     const QByteArray audio = bytes(pcm);
-    _send(c, datagrama::frame_audio({call, sala, cfg_.get(&Ajustes::dmrid), seq_, session_id_},
+    _send(c, datagrama::frame_audio({call, sala, ajuste(&Ajustes::dmrid), seq_, session_id_},
                                     {audio.constData(), static_cast<std::size_t>(audio.size())}));
     ++seq_;
 }
 
 // Callers hold emisor_mutex_.
-void DravikClient::_frame_fin(const ConexionPtr& c) {
-    _send(c, datagrama::frame_fin({cfg_.get(&Ajustes::my_call), room(), cfg_.get(&Ajustes::dmrid),
+void DravikClient::Nucleo::_frame_fin(const ConexionPtr& c) {
+    _send(c, datagrama::frame_fin({ajuste(&Ajustes::my_call), room(), ajuste(&Ajustes::dmrid),
                                    seq_, session_id_}));
     ++session_id_;
     seq_ = 0;
@@ -240,19 +506,19 @@ void DravikClient::_frame_fin(const ConexionPtr& c) {
 
 // ---- receive path -------------------------------------------------------------------
 
-void DravikClient::_rx_loop(const ConexionPtr& c) {
+void DravikClient::Nucleo::_rx_loop(const ConexionPtr& c) {
     audio::Stream salida;
     try {
         salida = audio::abrir_salida(c->out_dev);
     } catch (const audio::Error& e) {
-        emit_(ev::error{QStringLiteral("Audio: ") + QString::fromLocal8Bit(e.what())});
+        avisar(ev::error{QStringLiteral("Audio: ") + QString::fromLocal8Bit(e.what())});
         cerrar_conexion(c);
         return;
     }
     if (c->stop.wait(tiempos_.login)) return;
     int ultima_sesion = 0;
     double inicio = ahora_muro();
-    _send(c, datagrama::login(cfg_.get(&Ajustes::my_call), cfg_.get(&Ajustes::code)));
+    _send(c, datagrama::login(ajuste(&Ajustes::my_call), ajuste(&Ajustes::code)));
 
     std::array<char, datagrama::LARGO_MAXIMO> buffer{};
     while (!c->stop.is_set()) {
@@ -275,11 +541,11 @@ void DravikClient::_rx_loop(const ConexionPtr& c) {
                     std::lock_guard lock(agc_mutex_);
                     agc_.estacion(voz->callsign);
                 }
-                emit_(ev::rx_call{voz->callsign});
+                avisar(ev::rx_call{voz->callsign});
             }
             if (voz->fin()) {
-                emit_(ev::fin_qso{voz->callsign, room(), inicio});
-                if (cfg_.get(&Ajustes::beep) && !mute) salida.escribir(audio::BEEP);
+                avisar(ev::fin_qso{voz->callsign, room(), inicio});
+                if (ajuste(&Ajustes::beep) && !mute) salida.escribir(audio::BEEP);
             }
             if (voz->audio) {
                 const double t = ahora_ms();
@@ -287,8 +553,8 @@ void DravikClient::_rx_loop(const ConexionPtr& c) {
                 ultima_voz_ = t;
                 if (estado_ != RX) c->despertar();
                 Frame frame = muestras(*voz->audio);
-                medicion_.medir(frame);
-                if (cfg_.get(&Ajustes::agc)) {
+                medicion.medir(frame);
+                if (ajuste(&Ajustes::agc)) {
                     std::lock_guard lock(agc_mutex_);
                     agc_.procesar(frame);
                 }
@@ -297,18 +563,18 @@ void DravikClient::_rx_loop(const ConexionPtr& c) {
             }
         } else if (std::holds_alternative<datagrama::Ping>(recibido)) {
             last_ping_ = ahora_ms();
-            _send(c, datagrama::pong(cfg_.get(&Ajustes::my_call), room()));
+            _send(c, datagrama::pong(ajuste(&Ajustes::my_call), room()));
         } else if (const auto* refu = std::get_if<datagrama::Refu>(&recibido)) {
-            std::lock_guard lock(conexion_mutex_);
+            std::lock_guard lock(mutex_);
             if (conexion_ != c) break;
             c->parar();
             conectado_ = false;
             tx_ = false;
             c->udp.cerrar();
             conexion_.reset();
-            emit_(ev::baneado{refu->razon});
+            avisar(ev::baneado{refu->razon});
         } else if (std::holds_alternative<datagrama::Ack>(recibido)) {
-            _send(c, datagrama::info(cfg_.get(&Ajustes::my_call)));
+            _send(c, datagrama::info(ajuste(&Ajustes::my_call)));
         }
     }
     audio::cerrar(salida);
@@ -316,12 +582,12 @@ void DravikClient::_rx_loop(const ConexionPtr& c) {
 
 // ---- channel state ------------------------------------------------------------------
 
-void DravikClient::_estado_loop(const ConexionPtr& c) {
+void DravikClient::Nucleo::_estado_loop(const ConexionPtr& c) {
     // Whatever ends this thread, a radio keyed by it does not stay keyed.
     struct Soltar {
-        SerialPTT& ptt;
-        ~Soltar() { ptt.salida(false); }
-    } soltar{ptt_};
+        Nucleo& n;
+        ~Soltar() { n.ptt_salida(false); }
+    } soltar{*this};
     using Reloj = std::chrono::steady_clock;
     const double sostener = en_ms(tiempos_.estado);
     while (!c->stop.is_set()) {
@@ -350,121 +616,138 @@ void DravikClient::_estado_loop(const ConexionPtr& c) {
     _cambio_estado(IDLE, c);
 }
 
-void DravikClient::_cambio_estado(int nuevo, const ConexionPtr& c) {
+void DravikClient::Nucleo::_cambio_estado(int nuevo, const ConexionPtr& c) {
     const int anterior = estado_.exchange(nuevo);
     const QString sala = room();
     switch (nuevo) {
         case RX:
-            emit_(ev::estado{RX, his_call(), sala});
-            ptt_.salida(true);
+            avisar(ev::estado{RX, his_call(), sala});
+            ptt_salida(true);
             break;
         case TX:
-            emit_(ev::estado{TX, cfg_.get(&Ajustes::my_call), sala});
+            avisar(ev::estado{TX, ajuste(&Ajustes::my_call), sala});
             // The radio is keyed only while a station is received.
-            if (anterior == RX) ptt_.salida(false);
+            if (anterior == RX) ptt_salida(false);
             break;
         default:
-            emit_(ev::estado{IDLE, cfg_.get(&Ajustes::my_call), sala});
-            if (ptt_.tx()) {
-                ptt_.salida(false);
-                c->stop.wait(std::chrono::milliseconds(100) * cfg_.get(&Ajustes::vox_return));
+            avisar(ev::estado{IDLE, ajuste(&Ajustes::my_call), sala});
+            if (ptt_tx()) {
+                ptt_salida(false);
+                c->stop.wait(std::chrono::milliseconds(100) * ajuste(&Ajustes::vox_return));
             }
     }
 }
 
 // ---- watchdog -----------------------------------------------------------------------
 
-void DravikClient::_watchdog(const ConexionPtr& c) {
+void DravikClient::Nucleo::_watchdog(const ConexionPtr& c) {
     while (!c->stop.wait(tiempos_.vigilancia)) {
         if (ahora_ms() - last_ping_ <= en_ms(tiempos_.ping)) continue;
         const QString sala = room();
         if (!cerrar_conexion(c)) return;
-        emit_(ev::reconectando{});
+        avisar(ev::reconectando{});
         if (cerrando_.wait(tiempos_.reconexion)) return;
-        if (!conectado_) conectar(sala);
+        conectar(sala);  // nothing when the operator connected meanwhile
         return;
     }
 }
 
 // ---- transmit -----------------------------------------------------------------------
 
-bool DravikClient::puede_tx() const {
-    return conectado_ && estado_ != RX;
-}
-
-void DravikClient::ptt_toggle() {
+void DravikClient::Nucleo::ptt_toggle() {
+    std::lock_guard lock(mutex_);
     if (tx_) {
-        detener_tx();
-    } else if (puede_tx()) {
+        detener(0);
+    } else {
         iniciar_tx();
     }
 }
 
-void DravikClient::iniciar_tx() {
-    const bool manual = cfg_.get(&Ajustes::rxctrl) == MANUAL;
-    // The previous over's transmit thread sends its end frame before this over's fields
-    // are set; it is already on its way out.
-    Hilos::Terminado anterior;
-    {
-        std::lock_guard lock(tx_mutex_);
-        anterior = hilo_tx_;
-    }
-    if (manual && anterior) anterior->wait(std::chrono::seconds(5));
-
-    std::lock_guard lock(tx_mutex_);
-    if (tx_ || cerrando_.is_set()) return;
+void DravikClient::Nucleo::iniciar(const ConexionPtr& cual) {
+    std::lock_guard lock(mutex_);
+    if (cerrando_.is_set() || tx_ || !puede_tx() || !conexion_) return;
+    if (cual && cual != conexion_) return;  // the VOX of a connection that has ended
+    const bool manual = ajuste(&Ajustes::rxctrl) == MANUAL;
+    const ConexionPtr c = conexion_;
     tx_inicio_ = ahora_muro();
+    std::uint64_t over = 0;
     {
         std::lock_guard emisor(emisor_mutex_);
+        // The last manual over's thread may still be on its way out: its end frame goes
+        // now, ahead of this over, and that thread sends nothing more.
+        if (fin_pendiente_) _frame_fin(over_conexion_);
         session_id_ = std::uniform_int_distribution<int>(1, 253)(azar_);
         // An over cut by a disconnection sent no end frame; the next starts afresh.
         seq_ = 0;
+        over = ++over_;
+        over_conexion_ = c;
+        fin_pendiente_ = manual;
     }
-    const std::uint64_t over = ++over_;
     tx_ = true;
-    emit_(ev::tx_inicio{});
-    if (manual) {
-        const ConexionPtr c = actual();
-        hilo_tx_ = lanzar("tx", [this, c, over] { _tx_loop(c, over); });
-    }
-}
-
-void DravikClient::detener_tx() {
-    std::lock_guard lock(tx_mutex_);
-    if (!tx_) return;
-    const ConexionPtr c = actual();
-    {
+    avisar(ev::tx_inicio{});
+    if (!manual) return;
+    const Hilos::Terminado anterior = hilo_tx_;
+    hilo_tx_ = lanzar("tx", [self = shared_from_this(), c, over, anterior] {
+        self->_tx_loop(c, over, anterior);
+    });
+    if (!hilo_tx_) {
         std::lock_guard emisor(emisor_mutex_);
         tx_ = false;
-        tx_time_ = 0;
-        if (c) c->despertar();
-        if (cfg_.get(&Ajustes::rxctrl) != MANUAL) _frame_fin(c);
+        fin_pendiente_ = false;
     }
-    emit_(ev::fin_qso{cfg_.get(&Ajustes::my_call), room(), tx_inicio_.load()});
 }
 
-void DravikClient::_enviar_audio(std::span<const std::int16_t> pcm, const ConexionPtr& c) {
+void DravikClient::Nucleo::detener(std::uint64_t over, const ConexionPtr& de) {
+    std::lock_guard lock(mutex_);
+    if (!tx_ || (over != 0 && over != over_)) return;
+    {
+        std::lock_guard emisor(emisor_mutex_);
+        if (de && de != over_conexion_) return;
+        tx_ = false;
+        tx_time_ = 0;
+        if (over_conexion_) over_conexion_->despertar();
+        // A manual over's end frame follows its last frame, from its own thread.
+        if (!fin_pendiente_) _frame_fin(over_conexion_);
+    }
+    avisar(ev::fin_qso{ajuste(&Ajustes::my_call), room(), tx_inicio_.load()});
+}
+
+void DravikClient::Nucleo::_enviar_audio(std::span<const std::int16_t> pcm, const ConexionPtr& c,
+                           std::uint64_t over) {
+    std::uint64_t este = 0;
     {
         std::lock_guard lock(emisor_mutex_);
-        // A frame read while the over was being stopped would follow its end frame.
-        if (!tx_) return;
+        // A frame read while its over was being stopped would follow the end frame; one
+        // read by an old thread would land in the middle of a newer over.
+        if (!tx_ || c != over_conexion_ || (over != 0 && over != over_)) return;
+        este = over_;
         tx_time_ = ahora_ms();
         if (estado_ == IDLE && c) c->despertar();
         recorder.add(pcm);
-        medicion_.medir(pcm);
+        medicion.medir(pcm);
         _frame_audio(c, pcm);
     }
-    if (ahora_muro() - tx_inicio_ > cfg_.tot_segundos()) detener_tx();
+    if (ahora_muro() - tx_inicio_ > tot_segundos()) detener(este);
 }
 
-void DravikClient::_tx_loop(const ConexionPtr& c, std::uint64_t over) {
+void DravikClient::Nucleo::_tx_loop(const ConexionPtr& c, std::uint64_t over,
+                      const Hilos::Terminado& anterior) {
+    // The last over's thread may still hold the microphone for a read; it ends on its own.
+    if (anterior) anterior->wait(tiempos_.espera_tx);
     audio::Stream mic;
-    try {
-        mic = audio::abrir_entrada(c ? c->in_dev : std::nullopt);
-    } catch (const audio::Error& e) {
-        emit_(ev::error{QStringLiteral("Audio: ") + QString::fromLocal8Bit(e.what())});
-        if (over_ == over) tx_ = false;
-        return;
+    if (tx_ && over_ == over) {
+        try {
+            mic = audio::abrir_entrada(c->in_dev);
+        } catch (const audio::Error& e) {
+            avisar(ev::error{QStringLiteral("Audio: ") + QString::fromLocal8Bit(e.what())});
+            std::lock_guard lock(mutex_);
+            std::lock_guard emisor(emisor_mutex_);
+            if (over_ == over) {
+                tx_ = false;
+                fin_pendiente_ = false;  // the over is abandoned, without an end frame
+            }
+            return;
+        }
     }
     Frame frame{};
     while (tx_ && over_ == over) {
@@ -473,33 +756,36 @@ void DravikClient::_tx_loop(const ConexionPtr& c, std::uint64_t over) {
         } catch (const audio::Error& e) {
             // The microphone went away mid-over: the over ends as if stopped, with its
             // end frame, so neither the master nor the window is left waiting.
-            emit_(ev::error{QStringLiteral("Audio: ") + QString::fromLocal8Bit(e.what())});
-            if (over_ == over) detener_tx();
+            avisar(ev::error{QStringLiteral("Audio: ") + QString::fromLocal8Bit(e.what())});
+            detener(over);
             break;
         }
-        _enviar_audio(frame, c);
+        _enviar_audio(frame, c, over);
     }
     {
         std::lock_guard lock(emisor_mutex_);
-        _frame_fin(c);
+        if (over_ == over && fin_pendiente_) {
+            _frame_fin(c);
+            fin_pendiente_ = false;
+        }
     }
     audio::cerrar(mic);
 }
 
-void DravikClient::_ptt_externo(bool activo) {
-    if (activo && !tx_ && puede_tx()) {
-        iniciar_tx();
-    } else if (!activo && tx_) {
-        detener_tx();
+void DravikClient::Nucleo::_ptt_externo(bool activo, const ConexionPtr& c) {
+    if (activo) {
+        iniciar(c);  // only when an over can start
+    } else if (tx_) {
+        detener(0, c);
     }
 }
 
-void DravikClient::_vox_loop(const ConexionPtr& c) {
+void DravikClient::Nucleo::_vox_loop(const ConexionPtr& c) {
     audio::Stream mic;
     try {
         mic = audio::abrir_entrada(c->in_dev);
     } catch (const audio::Error& e) {
-        emit_(ev::error{QStringLiteral("Audio: ") + QString::fromLocal8Bit(e.what())});
+        avisar(ev::error{QStringLiteral("Audio: ") + QString::fromLocal8Bit(e.what())});
         cerrar_conexion(c);
         return;
     }
@@ -513,31 +799,31 @@ void DravikClient::_vox_loop(const ConexionPtr& c) {
         } catch (const audio::Error& e) {
             // Without its microphone this connection can neither hear the VOX nor send:
             // the over ends properly and the connection ends as when the input cannot open.
-            emit_(ev::error{QStringLiteral("Audio: ") + QString::fromLocal8Bit(e.what())});
-            detener_tx();
+            avisar(ev::error{QStringLiteral("Audio: ") + QString::fromLocal8Bit(e.what())});
+            detener(0);
             cerrar_conexion(c);
             break;
         }
-        const QString modo = cfg_.get(&Ajustes::rxctrl);
+        const QString modo = ajuste(&Ajustes::rxctrl);
         if (modo == QStringLiteral("VOX")) {
-            if (audio::rms(frame) > cfg_.get(&Ajustes::vox_threshold)) {
-                decay = cfg_.get(&Ajustes::vox_delay);
+            if (audio::rms(frame) > ajuste(&Ajustes::vox_threshold)) {
+                decay = ajuste(&Ajustes::vox_delay);
                 if (!vox) {
                     vox = true;
-                    _ptt_externo(true);
+                    _ptt_externo(true, c);
                 }
             } else if (vox && --decay <= 0) {
                 vox = false;
-                _ptt_externo(false);
+                _ptt_externo(false, c);
             }
         } else if (modo.startsWith(QStringLiteral("Serial"))) {
-            const bool linea = ptt_.entrada(modo);
+            const bool linea = ptt_entrada(modo);
             if (linea != serial_ptt) {
                 serial_ptt = linea;
-                _ptt_externo(linea);
+                _ptt_externo(linea, c);
             }
         }
-        if (tx_) _enviar_audio(frame, c);
+        if (tx_) _enviar_audio(frame, c, 0);
     }
     audio::cerrar(mic);
 }

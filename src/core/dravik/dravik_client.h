@@ -5,27 +5,24 @@
 // transmitting by button, VOX or a radio's serial line. Everything is reported through
 // the Emit callback, from whichever of its threads notices it.
 //
+// Every public call returns at once (tens of milliseconds at most): `conectar` resolves the
+// master and looks up the sound devices on a thread of its own and reports the connection
+// as `conexion`. The connection and the transmitter change under one lock, so an over can
+// never outlive its connection, and no frame of an old over leaves once a new one began.
+//
 // Each connection owns its socket, stop flag and threads; the threads of an old
-// connection end on their own flag while a new one starts. The destructor ends the
-// connection (LOGOUT), releases the radio and joins every thread it ever started.
+// connection end on their own flag while a new one starts. The threads share the client's
+// state, not the client: the destructor ends the connection (LOGOUT), waits about a second
+// for the threads and leaves any that a device still holds to end on their own, after
+// which they neither read the settings nor raise events nor touch the radio.
 #include <QString>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstdint>
 #include <memory>
-#include <mutex>
-#include <optional>
-#include <random>
-#include <span>
 #include <utility>
 
-#include "core/audio/agc.h"
-#include "core/audio/medicion.h"
 #include "core/audio/recorder.h"
-#include "core/dravik/hilos.h"
 #include "core/events.h"
-#include "core/parada.h"
 
 class Config;
 class SerialPTT;
@@ -42,23 +39,31 @@ struct TiemposCliente {
     std::chrono::milliseconds vigilancia{5000};  // watchdog check interval
     std::chrono::milliseconds login{1000};       // from opening the output to LOGIN
     std::chrono::milliseconds recepcion{1000};   // socket receive wait
+    std::chrono::milliseconds espera_tx{5000};   // a new over waits for the last one's thread
+    std::chrono::milliseconds salida{1000};      // the destructor waits for the threads
 };
 
 class DravikClient {
+    class Nucleo;
+    std::shared_ptr<Nucleo> n_;  // first: the references below point into it
+
 public:
     static constexpr int IDLE = ev::IDLE;
     static constexpr int RX = ev::RX;
     static constexpr int TX = ev::TX;
 
     DravikClient(Config& cfg, Emit avisar, SerialPTT& ptt, TiemposCliente tiempos = {});
-    // Not to be destroyed from inside the Emit callback.
+    // Not to be destroyed from inside the Emit callback. Returns within `salida` of the
+    // timings, whatever a sound device does.
     ~DravikClient();
     DravikClient(const DravikClient&) = delete;
     DravikClient& operator=(const DravikClient&) = delete;
 
-    // Connects to the master and enters `room`; nothing when already connected.
+    // Connects to the master and enters `room` on a thread of its own: conexion(true) when
+    // done. `conectado` holds from the call on. Nothing when connected or connecting.
     void conectar(const QString& room);
-    // LOGOUT, socket closed, conexion(false); nothing when not connected.
+    // LOGOUT, socket closed, conexion(false); a connection still being made is dropped
+    // without events. Nothing when neither.
     void desconectar();
     // Changes the room; when connected the master hears it at once (PONG).
     void cambiar_sala(const QString& room);
@@ -67,82 +72,24 @@ public:
 
     bool puede_tx() const;
     void ptt_toggle();
+    // Starts an over when one can start (connected, channel not RX, not transmitting).
     void iniciar_tx();
     void detener_tx();
 
     // Read by the window.
-    bool conectado() const { return conectado_.load(); }
-    bool tx() const { return tx_.load(); }
-    int estado() const { return estado_.load(); }
+    bool conectado() const;
+    bool tx() const;
+    int estado() const;
     QString room() const;
     QString his_call() const;
-    double ultima_voz() const { return ultima_voz_.load(); }  // monotonic ms
-    double tx_inicio() const { return tx_inicio_.load(); }    // wall seconds
+    double ultima_voz() const;  // monotonic ms
+    double tx_inicio() const;   // wall seconds
     int session_id() const;
     unsigned seq() const;
 
     // Received audio is not played while set (the window's mute button).
-    std::atomic<bool> mute{false};
+    std::atomic<bool>& mute;
     // Records received and sent audio while its `activo` is set.
-    Recorder recorder;
-
-private:
-    struct Conexion;
-    using ConexionPtr = std::shared_ptr<Conexion>;
-
-    ConexionPtr actual() const;
-    // Ends `cual` (or whichever connection is current when null) if it is still current.
-    bool cerrar_conexion(const ConexionPtr& cual);
-    std::optional<int> _dispositivo(const QString& guardado, bool entrada);
-    // Starts a thread; a failure inside it is printed and reported as `error`.
-    Hilos::Terminado lanzar(const char* nombre, std::function<void()> fn);
-
-    void _rx_loop(const ConexionPtr& c);
-    void _estado_loop(const ConexionPtr& c);
-    void _cambio_estado(int nuevo, const ConexionPtr& c);
-    void _watchdog(const ConexionPtr& c);
-    void _vox_loop(const ConexionPtr& c);
-    void _tx_loop(const ConexionPtr& c, std::uint64_t over);
-    void _ptt_externo(bool activo);
-    void _enviar_audio(std::span<const std::int16_t> pcm, const ConexionPtr& c);
-
-    // Datagrams; a missing connection loses them silently.
-    void _send(const ConexionPtr& c, const QByteArray& datos);
-    void _frame_audio(const ConexionPtr& c, std::span<const std::int16_t> pcm);
-    void _frame_fin(const ConexionPtr& c);
-
-    Config& cfg_;
-    Emit emit_;
-    SerialPTT& ptt_;
-    const TiemposCliente tiempos_;
-
-    mutable std::mutex conexion_mutex_;  // conectar, desconectar and the current connection
-    ConexionPtr conexion_;
-    std::atomic<bool> conectado_{false};
-    std::atomic<bool> tx_{false};
-    std::atomic<int> estado_{IDLE};
-    std::atomic<double> rx_time_{0};
-    std::atomic<double> tx_time_{0};
-    std::atomic<double> last_ping_{0};
-    std::atomic<double> ultima_voz_{0};
-    std::atomic<double> tx_inicio_{0};
-
-    mutable std::mutex textos_mutex_;
-    QString room_;
-    QString his_call_;
-
-    std::mutex tx_mutex_;              // orders starting and stopping overs
-    mutable std::mutex emisor_mutex_;  // session_id, seq and the frames sent with them
-    int session_id_ = 1;
-    unsigned seq_ = 0;
-    std::mt19937 azar_;
-    std::atomic<std::uint64_t> over_{0};
-    Hilos::Terminado hilo_tx_;  // the last manual transmit thread
-
-    std::mutex agc_mutex_;  // old and new receive threads may overlap for a moment
-    AGC agc_;
-    Medicion medicion_;
-
-    Parada cerrando_;  // set by the destructor: no new connection, no more waiting
-    Hilos hilos_;
+    Recorder& recorder;
 };
+

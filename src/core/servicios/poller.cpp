@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <system_error>
 #include <thread>
 
 namespace servicios {
@@ -16,21 +17,29 @@ Poller::~Poller() {
     stop();
 }
 
-void Poller::start() {
-    if (iniciado_) return;
+bool Poller::start() {
+    if (iniciado_) return activo();
     iniciado_ = true;
     // Detached: the thread holds its own share of everything it touches, so neither
     // stop() nor the end of this object waits for a fetch in flight.
-    std::thread([c = c_, espera = std::chrono::duration<double>(intervalo_)] {
-        try {
-            while (!c->parada.is_set()) {
-                c->ciclo(*c);
-                c->parada.wait(espera);
+    try {
+        std::thread([c = c_, espera = std::chrono::duration<double>(intervalo_)] {
+            try {
+                while (!c->parada.is_set()) {
+                    c->ciclo(*c);
+                    c->parada.wait(espera);
+                }
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "Poller stopped: %s\n", e.what());
             }
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "Poller stopped: %s\n", e.what());
-        }
-    }).detach();
+        }).detach();
+    } catch (const std::system_error& e) {
+        // Out of threads: this poller stays quiet and the program goes on.
+        std::fprintf(stderr, "Poller not started: %s\n", e.what());
+        stop();
+        return false;
+    }
+    return true;
 }
 
 void Poller::stop() {

@@ -27,8 +27,9 @@ public:
     Poller(const Poller&) = delete;
     Poller& operator=(const Poller&) = delete;
 
-    // Starts the thread once; a stopped poller stays stopped.
-    void start();
+    // Starts the thread once; a stopped poller stays stopped. False when no thread could be
+    // started: the poller is then stopped and the failure goes to the error output.
+    bool start();
     // Returns at once, without waiting for the thread. A wait in progress ends; a fetch in
     // progress finishes but its result is dropped; after stop() returns the callback is
     // not called again (a delivery already under way completes first, so a callback must
