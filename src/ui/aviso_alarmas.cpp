@@ -30,12 +30,12 @@ bool AvisoAlarmas::procesar(const std::optional<std::vector<Whois>>& whois) {
     // A failed fetch says nothing about who left: no "off" alarms from it.
     if (!whois) return false;
     if (alarmas_.procesar(*whois).empty()) return false;
+    if (s_.sonar) s_.sonar();
     aviso_alarma_->mensaje()->setPlainText(alarmas_.texto());
     aviso_alarma_->open();
     aviso_alarma_->raise();
     aviso_alarma_->activateWindow();
     aviso_alarma_->setFocus();
-    if (s_.sonar) s_.sonar();
     return true;
 }
 
