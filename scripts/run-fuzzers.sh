@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Runs every fuzz_* program in the folder for a bounded time each, starting from its seed
-# inputs (fuzz/<name>/semillas) and dictionary (fuzz/<name>/<name>.dict) when it has them;
-# fails on a crash, a broken promise or a slow input.
+# inputs (fuzz/<name>/semillas) and dictionary (fuzz/<name>/<name>.dict) when it has them.
+# All of them run; the run fails at the end when any found a crash, a broken promise or a
+# slow input.
 # Usage: run-fuzzers.sh <folder of programs> [seconds per program] [seed root]
 set -euo pipefail
 dir=$1; seconds=${2:-30}
 raiz=${3:-$(cd "$(dirname "$0")/.." && pwd)/fuzz}
 shopt -s nullglob
 ran=0
+fallidos=()
 for f in "$dir"/fuzz_*; do
   [ -x "$f" ] || continue
   nombre=$(basename "$f"); nombre=${nombre#fuzz_}
@@ -19,14 +21,18 @@ for f in "$dir"/fuzz_*; do
   [ -d "$raiz/$nombre/semillas" ] && semillas=("$raiz/$nombre/semillas")
   echo "fuzzing fuzz_$nombre for ${seconds}s"
   # New inputs go to the scratch corpus; the seeds stay as they are.
-  if ! "$f" "${args[@]}" "$corpus" "${semillas[@]}" > "$corpus.log" 2>&1; then
+  if "$f" "${args[@]}" "$corpus" "${semillas[@]}" > "$corpus.log" 2>&1; then
+    tail -n 3 "$corpus.log"
+  else
     tail -n 40 "$corpus.log"
     echo "fuzz_$nombre failed; its input is kept as $dir/$nombre-*"
-    rm -rf "$corpus" "$corpus.log"
-    exit 1
+    fallidos+=("fuzz_$nombre")
   fi
-  tail -n 3 "$corpus.log"
   rm -rf "$corpus" "$corpus.log"
   ran=$((ran + 1))
 done
+if [ ${#fallidos[@]} -gt 0 ]; then
+  echo "$ran fuzz targets ran; failed: ${fallidos[*]}"
+  exit 1
+fi
 echo "$ran fuzz targets passed"

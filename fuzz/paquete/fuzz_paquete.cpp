@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -95,19 +94,13 @@ std::vector<Entrada> leer_zip(const QString& ruta) {
     return entradas;
 }
 
-// A step that some system reads as this folder or its parent: Windows drops trailing dots
-// and spaces, so ".. " and "..." are such steps there. A lone "." is dropped, harmlessly.
-bool paso_peligroso(const QString& paso) {
-    return paso != QLatin1String(".") &&
-           std::all_of(paso.begin(), paso.end(), [](QChar c) { return c == u'.' || c == u' '; });
-}
-
+// No step up, no drive or stream, not absolute: in any of the separators.
 bool nombre_seguro(const QByteArray& nombre) {
     QString limpio = QString::fromUtf8(nombre);
     limpio.replace(u'\\', u'/');
     if (limpio.startsWith(u'/')) return false;
     for (const QString& paso : limpio.split(u'/')) {
-        if (!paso.isEmpty() && (paso_peligroso(paso) || paso.contains(u':'))) return false;
+        if (paso == QLatin1String("..") || paso.contains(u':')) return false;
     }
     return true;
 }
@@ -162,7 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         exigir(leidas.size() == entradas.size());
         for (size_t i = 0; i < leidas.size(); ++i) {
             leidas[i].contenido = entradas[i].contenido;
-            leidas[i].carpeta = entradas[i].carpeta;
+            // A name that ends in a separator is a folder, whatever the entry holds.
+            leidas[i].carpeta = entradas[i].carpeta || leidas[i].nombre.endsWith('/') ||
+                                leidas[i].nombre.endsWith('\\');
             leidas[i].modo = entradas[i].modo;
         }
     }

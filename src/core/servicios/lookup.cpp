@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <QUrl>
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
@@ -53,8 +54,11 @@ using TablaPrefijos = QHash<QString, QString>;
 QString texto_de(const QJsonValue& v) {
     if (v.isString()) return v.toString();
     if (v.isDouble()) {
+        // Whole numbers as integers; beyond 2^53 no double is exact, beyond 2^63 it does not
+        // even convert.
         const double d = v.toDouble();
-        return d == double(qint64(d)) ? QString::number(qint64(d)) : QString::number(d);
+        const bool entero = std::abs(d) < 9007199254740992.0 && d == std::floor(d);
+        return entero ? QString::number(qint64(d)) : QString::number(d);
     }
     return {};
 }

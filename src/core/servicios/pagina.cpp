@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace lookup {
@@ -40,53 +41,77 @@ enum Clase : unsigned {
     TABLA = 1 << 10,     // stops a search for table parts
     LISTA = 1 << 11,     // ol and ul stop a search for li
     PASABLE = 1 << 12,   // special, yet an implied end of li, dt or dd closes across it
+    ELEMENTO = 1 << 13,  // every element
+    PARTE_DE_TABLA = 1 << 14,  // dropped outside a table
+    CIERRA_P = 1 << 15,        // its start closes an open p
+    REABRE = 1 << 16,          // special, yet its start opens the waiting formatting again
 };
 
+// Built once: a page has thousands of tags.
+const std::unordered_map<Nombre, unsigned>& clases() {
+    static const auto& tabla = *new std::unordered_map<Nombre, unsigned>([] {
+        std::unordered_map<Nombre, unsigned> t;
+        auto poner = [&t](std::initializer_list<Nombre> nombres, unsigned bits) {
+            for (Nombre n : nombres) t[n] |= bits;
+        };
+        poner({"area", "base", "basefont", "bgsound", "br", "col", "embed", "hr", "image", "img",
+               "input", "keygen", "link", "meta", "param", "source", "track", "wbr"},
+              VACIO | ESPECIAL);
+        poner({"address",  "applet",   "article",  "aside",      "blockquote", "body",
+               "button",   "caption",  "center",   "colgroup",   "dd",         "details",
+               "dir",      "div",      "dl",       "dt",         "fieldset",   "figcaption",
+               "figure",   "footer",   "form",     "frame",      "frameset",   "h1",
+               "h2",       "h3",       "h4",       "h5",         "h6",         "head",
+               "header",   "hgroup",   "html",     "iframe",     "li",         "listing",
+               "main",     "marquee",  "menu",     "nav",        "noembed",    "noframes",
+               "noscript", "object",   "ol",       "p",          "plaintext",  "pre",
+               "script",   "section",  "select",   "style",      "summary",    "table",
+               "tbody",    "td",       "template", "textarea",   "tfoot",      "th",
+               "thead",    "title",    "tr",       "ul",         "xmp",        "svg",
+               "math"},
+              ESPECIAL);
+        poner({"applet", "caption", "html", "table", "td", "th", "marquee", "object", "template"},
+              LIMITE | BOTON);
+        poner({"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike",
+               "strong", "tt", "u"},
+              FORMATO);
+        poner({"td", "th", "caption", "applet", "object", "marquee", "template"}, MARCA);
+        poner({"b",    "big",     "blockquote", "body", "br",   "center", "code",   "dd",
+               "div",  "dl",      "dt",         "em",   "embed", "h1",     "h2",
+               "h3",   "h4",      "h5",         "h6",   "head", "hr",     "i",      "img",
+               "li",   "listing", "menu",       "meta", "nobr", "ol",     "p",      "pre",
+               "ruby", "s",       "small",      "span", "strong", "strike", "sub",  "sup",
+               "table", "tt",     "u",          "ul",   "var"},
+              SALE);
+        poner({"script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes"},
+              CRUDO);
+        poner({"html", "head", "body"}, UNICO);
+        poner({"svg", "math"}, EXTRANJERO | BOTON);
+        poner({"button"}, BOTON);
+        poner({"table", "html", "template"}, TABLA);
+        poner({"ol", "ul"}, LISTA);
+        poner({"address", "div", "p"}, PASABLE);
+        poner({"applet", "area", "br", "button", "embed", "image", "img", "input", "keygen",
+               "marquee", "math", "object", "select", "svg", "wbr", "xmp"},
+              REABRE);
+        poner({"caption", "col", "colgroup", "tbody", "td", "tfoot", "th", "thead", "tr"},
+              PARTE_DE_TABLA);
+        // Not table: without a doctype a table opens inside the p.
+        poner({"address", "article", "aside",   "blockquote", "center", "details", "dialog",
+               "dir",     "div",     "dl",      "fieldset",   "figcaption", "figure", "footer",
+               "header",  "hgroup",  "main",    "menu",       "nav",    "ol",      "p",
+               "section", "summary", "ul",      "h1",         "h2",     "h3",      "h4",
+               "h5",      "h6",      "pre",     "listing",    "form",   "plaintext", "hr",
+               "xmp",     "li",      "dd",      "dt"},
+              CIERRA_P);
+        return t;
+    }());
+    return tabla;
+}
+
 unsigned clase(Nombre n) {
-    unsigned c = 0;
-    if (en(n, {"area", "base", "basefont", "bgsound", "br", "col", "embed", "hr", "image", "img",
-               "input", "keygen", "link", "meta", "param", "source", "track", "wbr"})) {
-        c |= VACIO | ESPECIAL;
-    }
-    if (en(n, {"address",  "applet",   "article", "aside",  "blockquote", "body",   "button",
-               "caption",  "center",   "colgroup", "dd",    "details",    "dir",    "div",
-               "dl",       "dt",       "fieldset", "figcaption", "figure", "footer", "form",
-               "frame",    "frameset", "h1",      "h2",     "h3",         "h4",     "h5",
-               "h6",       "head",     "header",  "hgroup", "html",       "iframe", "li",
-               "listing",  "main",     "marquee", "menu",   "nav",        "noembed", "noframes",
-               "noscript", "object",   "ol",      "p",      "plaintext",  "pre",    "script",
-               "section",  "select",   "style",   "summary", "table",     "tbody",  "td",
-               "template", "textarea", "tfoot",   "th",     "thead",      "title",  "tr",
-               "ul",       "xmp",      "svg",     "math"})) {
-        c |= ESPECIAL;
-    }
-    if (en(n, {"applet", "caption", "html", "table", "td", "th", "marquee", "object",
-               "template"})) {
-        c |= LIMITE | BOTON;
-    }
-    if (en(n, {"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike",
-               "strong", "tt", "u"})) {
-        c |= FORMATO;
-    }
-    if (en(n, {"td", "th", "caption", "applet", "object", "marquee", "template"})) c |= MARCA;
-    if (en(n, {"b",       "big",  "blockquote", "body", "br",     "center", "code",   "dd",
-               "div",     "dl",   "dt",         "em",   "embed",  "font",   "h1",     "h2",
-               "h3",      "h4",   "h5",         "h6",   "head",   "hr",     "i",      "img",
-               "li",      "listing", "menu",    "meta", "nobr",   "ol",     "p",      "pre",
-               "ruby",    "s",    "small",      "span", "strong", "strike", "sub",    "sup",
-               "table",   "tt",   "u",          "ul",   "var"})) {
-        c |= SALE;
-    }
-    if (en(n, {"script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes"})) {
-        c |= CRUDO;
-    }
-    if (en(n, {"html", "head", "body"})) c |= UNICO;
-    if (en(n, {"svg", "math"})) c |= EXTRANJERO | BOTON;
-    if (n == "button") c |= BOTON;
-    if (en(n, {"table", "html", "template"})) c |= TABLA;
-    if (en(n, {"ol", "ul"})) c |= LISTA;
-    if (en(n, {"address", "div", "p"})) c |= PASABLE;
-    return c;
+    const auto it = clases().find(n);
+    return ELEMENTO | (it == clases().end() ? 0 : it->second);
 }
 
 // What a search for an open element may cross: a mask of classes that stop it, and the
@@ -98,7 +123,7 @@ struct Cruce {
 };
 
 constexpr Cruce EN_TABLA{TABLA}, EN_LISTA{ESPECIAL, PASABLE}, EN_BOTON{BOTON},
-    EN_AMBITO{LIMITE}, ORDINARIO{ESPECIAL}, NADA{~0u};
+    EN_AMBITO{LIMITE}, ORDINARIO{ESPECIAL}, NADA{ELEMENTO};
 
 // A start tag that closes an open element of its kind first: which kinds, and what lies
 // between that the parser closes as well.
@@ -108,17 +133,23 @@ struct Cierre {
 };
 
 constexpr Nombre P[] = {"p"}, LI[] = {"li"}, DT[] = {"dt", "dd"}, CELDA[] = {"td", "th"},
-                 FILA[] = {"tr"}, CUERPO[] = {"thead", "tbody", "tfoot"}, OPCION[] = {"option"};
+                 FILA[] = {"tr"}, CUERPO[] = {"thead", "tbody", "tfoot"}, OPCION[] = {"option"},
+                 GRUPO[] = {"optgroup"};
+constexpr Cierre C_LI[] = {{LI, EN_LISTA}}, C_DT[] = {{DT, EN_LISTA}},
+                 C_CELDA[] = {{CELDA, EN_TABLA}}, C_FILA[] = {{FILA, EN_TABLA}},
+                 C_CUERPO[] = {{CUERPO, EN_TABLA}}, C_OPCION[] = {{OPCION, NADA}},
+                 C_GRUPO[] = {{OPCION, NADA}, {GRUPO, NADA}};
 
-std::optional<Cierre> cierre_al_abrir(Nombre n) {
-    if (n == "p") return Cierre{P, EN_BOTON};
-    if (n == "li") return Cierre{LI, EN_LISTA};
-    if (n == "dt" || n == "dd") return Cierre{DT, EN_LISTA};
-    if (n == "td" || n == "th") return Cierre{CELDA, EN_TABLA};
-    if (n == "tr") return Cierre{FILA, EN_TABLA};
-    if (en(n, CUERPO)) return Cierre{CUERPO, EN_TABLA};
-    if (n == "option" || n == "optgroup") return Cierre{OPCION, NADA};
-    return std::nullopt;
+// In order.
+std::span<const Cierre> cierres_al_abrir(Nombre n) {
+    if (n == "li") return C_LI;
+    if (n == "dt" || n == "dd") return C_DT;
+    if (n == "td" || n == "th") return C_CELDA;
+    if (n == "tr") return C_FILA;
+    if (en(n, CUERPO)) return C_CUERPO;
+    if (n == "option") return C_OPCION;
+    if (n == "optgroup") return C_GRUPO;
+    return {};
 }
 
 // An estimate, from above, of how deep the parser nests the page: a small model of its
@@ -128,36 +159,64 @@ class Estimador {
 public:
     explicit Estimador(int maxima) : maxima_(maxima) {}
     // False once the estimate passed the limit.
-    bool abrir(Nombre n, unsigned c, bool autocerrada);
+    // `atributos` as written: the parser reopens at most three formatting elements that
+    // are alike.
+    // `n` is the name as the parser tells elements apart, `propio` the name as written.
+    bool abrir(Nombre n, Nombre propio, unsigned c, std::string_view atributos,
+               bool autocerrada);
     void cerrar(Nombre n, unsigned c);
-    bool extranjero() const { return extranjeros_ > 0; }
+    // Text opens again the formatting elements that wait, as most start tags do.
+    void texto() {
+        if (!extranjero_al_abrir()) reabrir();
+    }
+    // An end tag in svg or math, where the parser matches names as written.
+    void cerrar_de_fuera(Nombre propio);
+    // Whether a start tag, or an end tag, is read as svg or math: the parser looks at the
+    // element open last; inside some of them HTML may start again.
+    bool extranjero_al_abrir() const {
+        return extranjero() &&
+               !en(pila_.back().propio, {"foreignobject", "desc", "title", "annotation-xml", "mi",
+                                         "mo", "mn", "ms", "mtext"});
+    }
+    bool extranjero() const { return !pila_.empty() && pila_.back().de_fuera; }
 
 private:
+    bool abierto(Nombre n) const {
+        const auto it = cuantos_.find(n);
+        return it != cuantos_.end() && it->second > 0;
+    }
     struct Abierto {
         std::string nombre;
+        std::string propio;
+        bool de_fuera;  // an svg or math element
         unsigned clase;
-        int reabribles;  // reabribles_ when it was opened
+        std::string etiqueta;  // name and attributes of a formatting element
+        size_t reabribles;     // how many were waiting when it was opened
     };
     // Index of the nearest open element named in `nombres` that the search reaches, or -1.
     long buscar(std::span<const Nombre> nombres, Cruce cruce) const;
+    // Pushes the formatting elements that wait: the parser reconstructs them. Where it
+    // does not, counting them open is the safe side.
+    void reabrir();
+    bool dentro() const { return pila_.size() + reabribles_.size() <= size_t(std::max(maxima_, 0)); }
     void cerrar_hasta(size_t i);
 
     int maxima_;
     std::vector<Abierto> pila_;
     std::map<std::string, int, std::less<>> cuantos_;  // open elements by name
-    int reabribles_ = 0;   // formatting elements closed by outer end tags
-    int extranjeros_ = 0;  // open svg and math elements
+    // Formatting elements closed by outer end tags, which the parser opens again, oldest
+    // first, by name and attributes.
+    std::vector<std::string> reabribles_;
 };
 
 long Estimador::buscar(std::span<const Nombre> nombres, Cruce cruce) const {
-    const bool alguno = std::any_of(nombres.begin(), nombres.end(), [&](Nombre n) {
-        const auto it = cuantos_.find(n);
-        return it != cuantos_.end() && it->second > 0;
-    });
-    if (!alguno) return -1;
+    if (std::none_of(nombres.begin(), nombres.end(), [&](Nombre n) { return abierto(n); })) {
+        return -1;
+    }
     for (size_t i = pila_.size(); i-- > 0;) {
         if (en(pila_[i].nombre, nombres)) return long(i);
-        if (!cruce.deja(pila_[i].clase)) return -1;
+        // HTML rules never close across svg or math.
+        if (!cruce.deja(pila_[i].clase) || pila_[i].de_fuera) return -1;
     }
     return -1;
 }
@@ -167,30 +226,62 @@ void Estimador::cerrar_hasta(size_t i) {
         const Abierto a = std::move(pila_.back());
         pila_.pop_back();
         --cuantos_.find(a.nombre)->second;
-        if (a.clase & EXTRANJERO) --extranjeros_;
         if (a.clase & MARCA) {
-            reabribles_ = a.reabribles;
-        } else if (pila_.size() > i && (a.clase & FORMATO)) {
-            ++reabribles_;
+            reabribles_.resize(std::min(reabribles_.size(), a.reabribles));
+        } else if (pila_.size() > i && (a.clase & FORMATO) &&
+                   std::count(reabribles_.begin(), reabribles_.end(), a.etiqueta) < 3) {
+            reabribles_.push_back(a.etiqueta);
         }
     }
 }
 
-bool Estimador::abrir(Nombre n, unsigned c, bool autocerrada) {
-    if (extranjero() && !(c & SALE)) {
+bool Estimador::abrir(Nombre n, Nombre propio, unsigned c, std::string_view atributos,
+                      bool autocerrada) {
+    const bool de_fuera = (extranjero_al_abrir() && !(c & SALE)) || (c & EXTRANJERO);
+    if (extranjero_al_abrir() && !(c & SALE)) {
         if (autocerrada) return true;
     } else {
-        if (c & (VACIO | UNICO)) return true;
-        if (const auto cierre = cierre_al_abrir(n)) {
-            if (const long i = buscar(cierre->cierra, cierre->cruce); i >= 0) {
+        // Leaving svg or math closes them up to where HTML may be written inside, but not
+        // always in this parser: they are counted open.
+        if (c & UNICO) return true;
+        // Parts of a table outside any table are dropped.
+        if ((c & PARTE_DE_TABLA) && !abierto("table")) return true;
+        for (const Cierre& cierre : cierres_al_abrir(n)) {
+            if (const long i = buscar(cierre.cierra, cierre.cruce); i >= 0) {
                 cerrar_hasta(size_t(i));
             }
         }
+        if (c & CIERRA_P) {
+            if (const long i = buscar(P, EN_BOTON); i >= 0) cerrar_hasta(size_t(i));
+        }
+        if (!(c & ESPECIAL) || (c & REABRE)) reabrir();
+        if (c & VACIO) return dentro();
+        if ((c & EXTRANJERO) && autocerrada) return dentro();
     }
-    pila_.push_back({std::string(n), c, reabribles_});
+    std::string etiqueta;
+    if (c & FORMATO) etiqueta = std::string(n) + '\0' + std::string(atributos);
+    pila_.push_back(
+        {std::string(n), std::string(propio), de_fuera, c, std::move(etiqueta), reabribles_.size()});
     ++cuantos_[pila_.back().nombre];
-    if (c & EXTRANJERO) ++extranjeros_;
-    return int(pila_.size()) + reabribles_ <= maxima_;
+    return dentro();
+}
+
+void Estimador::reabrir() {
+    for (std::string& e : reabribles_) {
+        const std::string nombre = e.substr(0, e.find('\0'));
+        pila_.push_back({nombre, nombre, false, clase(nombre), std::move(e), 0});
+        ++cuantos_[nombre];
+    }
+    reabribles_.clear();
+}
+
+void Estimador::cerrar_de_fuera(Nombre propio) {
+    for (size_t i = pila_.size(); i-- > 0 && pila_[i].de_fuera;) {
+        if (pila_[i].propio == propio) {
+            cerrar_hasta(i);
+            return;
+        }
+    }
 }
 
 void Estimador::cerrar(Nombre n, unsigned c) {
@@ -199,7 +290,11 @@ void Estimador::cerrar(Nombre n, unsigned c) {
         // An element closed across a special one is cloned, not dropped: same depth.
         const long i = buscar({&n, 1}, EN_AMBITO);
         if (i < 0) {
-            reabribles_ = std::max(0, reabribles_ - 1);
+            // It is no longer waiting to be opened again.
+            const std::string prefijo = std::string(n) + '\0';
+            const auto r = std::find_if(reabribles_.rbegin(), reabribles_.rend(),
+                                        [&](const std::string& e) { return e.starts_with(prefijo); });
+            if (r != reabribles_.rend()) reabribles_.erase(std::next(r).base());
             return;
         }
         for (size_t k = size_t(i) + 1; k < pila_.size(); ++k) {
@@ -277,9 +372,11 @@ bool demasiado_profundo(const QByteArray& html, int maxima) {
     const char* p = html.constData();
     const char* fin = p + html.size();
     Estimador estimador(maxima);
-    while ((p = std::find(p, fin, '<')) != fin) {
-        ++p;
-        if (p == fin) break;
+    for (;;) {
+        const char* menor = std::find(p, fin, '<');
+        if (std::any_of(p, menor, [](char x) { return !blanco(x); })) estimador.texto();
+        p = menor;
+        if (p == fin || ++p == fin) break;
         if (*p == '!') {
             // A comment ends at "-->" or "--!>", and "<!-->" and "<!--->" are whole ones;
             // any other "<!" runs to the next ">".
@@ -312,16 +409,29 @@ bool demasiado_profundo(const QByteArray& html, int maxima) {
         for (; p != fin && !blanco(*p) && *p != '/' && *p != '>'; ++p) {
             nombre += *p >= 'A' && *p <= 'Z' ? char(*p - 'A' + 'a') : *p;
         }
+        // The parser tells HTML elements apart by its own list of names; all other names
+        // are one and the same to it, so the end tag of one closes another.
+        const bool conocido =
+            gumbo_tagn_enum(nombre.data(), unsigned(nombre.size())) != GUMBO_TAG_UNKNOWN;
+        const std::string clave = conocido ? nombre : std::string("?");
+        const char* inicio_atributos = p;
         const auto fin_tag = pasar_atributos(p, fin);
         if (!fin_tag) break;
+        const std::string_view atributos(inicio_atributos, size_t(fin_tag->first - inicio_atributos));
         p = fin_tag->first;
         const unsigned c = clase(nombre);
         if (cierre) {
-            estimador.cerrar(nombre, c);
+            // In svg and math the parser matches an end tag by its text, so one with
+            // anything between its name and ">" closes nothing.
+            if (!estimador.extranjero()) {
+                estimador.cerrar(clave, c);
+            } else if (atributos == ">") {
+                estimador.cerrar_de_fuera(nombre);
+            }
             continue;
         }
-        const bool html_propio = !estimador.extranjero() || (c & SALE);
-        if (!estimador.abrir(nombre, c, fin_tag->second)) return true;
+        const bool html_propio = !estimador.extranjero_al_abrir() || (c & SALE);
+        if (!estimador.abrir(clave, nombre, c, atributos, fin_tag->second)) return true;
         if (html_propio && nombre == "plaintext") break;  // the rest is text
         if (html_propio && (c & CRUDO)) {
             p = pasar_texto_crudo(p, fin, nombre);
