@@ -158,10 +158,9 @@ std::span<const Cierre> cierres_al_abrir(Nombre n) {
 class Estimador {
 public:
     explicit Estimador(int maxima) : maxima_(maxima) {}
-    // False once the estimate passed the limit.
-    // `atributos` as written: the parser reopens at most three formatting elements that
-    // are alike.
-    // `n` is the name as the parser tells elements apart, `propio` the name as written.
+    // False once the estimate passed the limit. `n` is the name as the parser tells
+    // elements apart, `propio` as written; `atributos` as written too, since the parser
+    // reopens at most three formatting elements that are alike.
     bool abrir(Nombre n, Nombre propio, unsigned c, std::string_view atributos,
                bool autocerrada);
     void cerrar(Nombre n, unsigned c);
@@ -171,7 +170,7 @@ public:
     }
     // An end tag in svg or math, where the parser matches names as written.
     void cerrar_de_fuera(Nombre propio);
-    // Whether a start tag, or an end tag, is read as svg or math: the parser looks at the
+    // Whether a start tag (an end tag) is read as svg or math: the parser looks at the
     // element open last; inside some of them HTML may start again.
     bool extranjero_al_abrir() const {
         return extranjero() &&
