@@ -36,10 +36,12 @@ bench: deps build/bench/build.ninja
 	cmake --build --preset bench -j $(JOBS)
 	./scripts/run-benchmarks.sh build/bench/bin
 
-# libFuzzer targets, built with clang, each run for a bounded time.
+# libFuzzer targets, built with clang, each run for a bounded time (-O1: many more inputs a
+# second, with every check and sanitizer still on).
 FUZZ_SECONDS ?= 30
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
 	  -DDRAVIK_SANITIZE=fuzzer -DDRAVIK_FUZZ=ON -DDRAVIK_TESTS=OFF -DDRAVIK_BENCH=OFF
 	cmake --build build/fuzz -j $(JOBS) --target dravik_fuzzers
 	./scripts/run-fuzzers.sh build/fuzz/bin $(FUZZ_SECONDS)

@@ -58,6 +58,11 @@ TEST_F(Csv, ReadsRowsTheSameWhateverTheBlockSize) {
         {"text after a closing quote", "\"ab\"cd,e\n", {{"abcd", "e"}}},
         {"empty quoted field", "\"\"\n\"\",\"\"\n", {{""}, {"", ""}}},
         {"file ends inside quotes", "1,\"open\n2,3", {{"1", "open\n2,3"}}},
+        // The last row is read after the rows before it moved out of the buffer.
+        {"quoted last row after a longer one", "abcdefgh\n\"x,y\"", {{"abcdefgh"}, {"x,y"}}},
+        {"file ends inside quotes after a longer row",
+         "abcdefgh\nz,\"x,y",
+         {{"abcdefgh"}, {"z", "x,y"}}},
         {"UTF-8 untouched", "Núñez,Zoë\n", {{"Núñez", "Zoë"}}},
         {"invalid UTF-8 untouched", "\xff\xfe,x\n", {{"\xff\xfe", "x"}}},
         {"empty file", "", {}},

@@ -293,11 +293,13 @@ TEST_F(MainTabTest, OnlineListKeepsStationsOfTheRoomNewestFirst) {
         w("LOWER", "arg1", "WINDOWS", "Mon, 01 Jan 2024 12:00:00 +0000"),
         w("ELSE", "URU", "WINDOWS", "Mon, 01 Jan 2024 12:00:00 +0000"),
         w("MISSING", "ARG1", "WINDOWS", ""),
+        w("GMT", "ARG1", "ANDROID", "Tue, 01 Jan 2024 10:30:00 GMT (wrong weekday)"),
     };
     tab->ev_online({lista});
     EXPECT_EQ(filas(tab->online), (QList<QStringList>{
                                       {"EAST", "1.2", "01/01 14:30"},
                                       {"NOZONE", "1.2", "01/01 11:00"},
+                                      {"GMT", "1.2", "01/01 10:30"},
                                       {"OLD", "1.2", "01/01 10:00"},
                                       {"TWIN", "1.2", "01/01 10:00"},
                                       {"BAD", "", ""},

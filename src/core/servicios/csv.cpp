@@ -27,14 +27,16 @@ bool LectorCsv::rellenar() {
         buf_.resize(buf_.size() * 2);
     }
     const qint64 leido = archivo_.read(buf_.data() + fin_, qint64(buf_.size() - fin_));
-    if (leido <= 0) {
+    if (leido > 0) {
+        fin_ += size_t(leido);
+    } else {
         eof_ = true;
         error_ = leido < 0;
-        return false;
     }
-    fin_ += size_t(leido);
+    // The bytes moved, also when nothing more came: where the next quote is was measured
+    // before.
     comilla_ = size_t(buscar(buf_.data(), buf_.data() + fin_, '"') - buf_.data());
-    return true;
+    return leido > 0;
 }
 
 bool LectorCsv::mas() {

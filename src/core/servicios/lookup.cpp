@@ -1,7 +1,5 @@
 #include "core/servicios/lookup.h"
 
-#include <gumbo.h>
-
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -13,11 +11,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <QSet>
 #include <QUrl>
 #include <algorithm>
-#include <cctype>
-#include <cstring>
+#include <cmath>
 #include <mutex>
 
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
@@ -28,6 +24,7 @@
 #include "core/entorno.h"
 #include "core/net/http.h"
 #include "core/servicios/csv.h"
+#include "core/servicios/pagina.h"
 #include "core/servicios/texto.h"
 
 namespace lookup {
@@ -57,8 +54,11 @@ using TablaPrefijos = QHash<QString, QString>;
 QString texto_de(const QJsonValue& v) {
     if (v.isString()) return v.toString();
     if (v.isDouble()) {
+        // Whole numbers as integers; beyond 2^53 no double is exact, beyond 2^63 it does not
+        // even convert.
         const double d = v.toDouble();
-        return d == double(qint64(d)) ? QString::number(qint64(d)) : QString::number(d);
+        const bool entero = std::abs(d) < 9007199254740992.0 && d == std::floor(d);
+        return entero ? QString::number(qint64(d)) : QString::number(d);
     }
     return {};
 }
@@ -104,79 +104,6 @@ bool letras_y_digitos(const QString& s) {
                (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
                (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
     });
-}
-
-// The parser's time grows with the square of the nesting depth (a 50 kB page of nested
-// <b> takes it minutes), so a page nested deeper than any real one is not parsed. The
-// depth is estimated from the tags, leaving out those that never hold others or that
-// close themselves, and the content of scripts, styles and comments.
-constexpr int PROFUNDIDAD_MAXIMA = 1000;
-
-bool demasiado_profundo(const QByteArray& html) {
-    static const QSet<QByteArray>& sin_cierre = *new QSet<QByteArray>{
-        "area",  "base",  "br",       "col",    "embed", "hr",     "img",      "input",
-        "link",  "meta",  "param",    "source", "track", "wbr",    "p",        "li",
-        "dt",    "dd",    "tr",       "td",     "th",    "option", "optgroup", "thead",
-        "tbody", "tfoot", "colgroup", "rb",     "rt",    "rp",     "!doctype"};
-    const char* p = html.constData();
-    const char* fin = p + html.size();
-    int profundidad = 0;
-    auto saltar_hasta = [&](const char* marca) {
-        const char* q = std::search(p, fin, marca, marca + std::strlen(marca));
-        p = q == fin ? fin : q + std::strlen(marca);
-    };
-    while ((p = std::find(p, fin, '<')) != fin) {
-        ++p;
-        if (fin - p >= 3 && std::equal(p, p + 3, "!--")) {
-            saltar_hasta("-->");
-            continue;
-        }
-        const bool cierre = p != fin && *p == '/';
-        if (cierre) ++p;
-        QByteArray nombre;
-        while (p != fin && (std::isalnum(uchar(*p)) || *p == '!'))
-            nombre += char(std::tolower(uchar(*p++)));
-        if (nombre.isEmpty() || sin_cierre.contains(nombre)) continue;
-        const char* fin_tag = std::find(p, fin, '>');
-        if (cierre) {
-            profundidad = std::max(0, profundidad - 1);
-        } else if (fin_tag == fin || fin_tag[-1] != '/') {
-            if (++profundidad > PROFUNDIDAD_MAXIMA) return true;
-            if (nombre == "script" || nombre == "style") {
-                saltar_hasta(nombre == "script" ? "</script" : "</style");
-                --profundidad;
-            }
-        }
-    }
-    return false;
-}
-
-// The `src` of the first element whose id is "mypic", or an empty text.
-QString src_de_mypic(const QByteArray& html) {
-    if (demasiado_profundo(html)) return {};
-    GumboOutput* salida =
-        gumbo_parse_with_options(&kGumboDefaultOptions, html.constData(), size_t(html.size()));
-    QString src;
-    std::vector<const GumboNode*> pendientes{salida->root};
-    while (!pendientes.empty() && src.isEmpty()) {
-        const GumboNode* n = pendientes.back();
-        pendientes.pop_back();
-        if (n->type != GUMBO_NODE_ELEMENT) continue;
-        const GumboAttribute* id = gumbo_get_attribute(&n->v.element.attributes, "id");
-        if (id && std::strcmp(id->value, "mypic") == 0) {
-            const GumboAttribute* a = gumbo_get_attribute(&n->v.element.attributes, "src");
-            if (!a) break;
-            src = QString::fromUtf8(a->value);
-            break;
-        }
-        // Children in reverse so that document order comes off the stack first.
-        const GumboVector& hijos = n->v.element.children;
-        for (unsigned i = hijos.length; i-- > 0;) {
-            pendientes.push_back(static_cast<const GumboNode*>(hijos.data[i]));
-        }
-    }
-    gumbo_destroy_output(&kGumboDefaultOptions, salida);
-    return src;
 }
 
 QString pagina_qrz(const QString& call) {
@@ -259,8 +186,10 @@ RegistroDmr registro(const std::vector<std::string_view>& campos) {
     return r;
 }
 
-std::optional<RegistroDmr> buscar_en_registro(const QString& callsign) {
-    LectorCsv lector(USER_CSV());
+}  // namespace
+
+std::optional<RegistroDmr> buscar_registro(const QString& ruta, const QString& callsign) {
+    LectorCsv lector(ruta);
     if (!lector.abierto()) return std::nullopt;
     const QByteArray buscado = callsign.toUtf8();
     const std::string_view aguja(buscado.constData(), size_t(buscado.size()));
@@ -275,8 +204,6 @@ std::optional<RegistroDmr> buscar_en_registro(const QString& callsign) {
     }
     return std::nullopt;
 }
-
-}  // namespace
 
 QString USER_CSV() {
     return QDir(core::BASE_DIR()).filePath(QStringLiteral("DATABASE/user.csv"));
@@ -322,7 +249,7 @@ std::optional<RegistroDmr> datos_call(const QString& callsign) {
         const auto it = c.registros.constFind(callsign);
         if (it != c.registros.cend()) return *it;
     }
-    std::optional<RegistroDmr> r = buscar_en_registro(callsign);
+    std::optional<RegistroDmr> r = buscar_registro(USER_CSV(), callsign);
     std::lock_guard lock(c.mutex);
     c.registros.insert(callsign, r);
     return r;

@@ -29,4 +29,7 @@ QString foto(const QString& callsign);
 // remembered for the rest of the run.
 std::optional<RegistroDmr> datos_call(const QString& callsign);
 
+// The search itself, in the registry file at `ruta`, without the cache.
+std::optional<RegistroDmr> buscar_registro(const QString& ruta, const QString& callsign);
+
 }  // namespace lookup

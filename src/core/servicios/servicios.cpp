@@ -3,9 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSet>
 #include <QUrl>
 #include <algorithm>
@@ -19,6 +16,7 @@
 
 #include "core/entorno.h"
 #include "core/net/http.h"
+#include "core/servicios/documentos.h"
 #include "core/servicios/lookup.h"
 #include "core/servicios/texto.h"
 
@@ -48,78 +46,22 @@ std::optional<QString> direccion_master(const QString& servidor, const QString& 
     return url.toString();
 }
 
-// The JSON of a 200 answer, or nothing.
-std::optional<QJsonDocument> documento(const QString& url, const http::Campos& query = {}) {
-    const http::Respuesta r = http::get(url, query, TIMEOUT_DOCUMENTO);
+// The body of a 200 answer, or nothing.
+std::optional<QByteArray> cuerpo(const QString& url, const http::Campos& query = {}) {
+    http::Respuesta r = http::get(url, query, TIMEOUT_DOCUMENTO);
     if (!r.respondio() || r.status != 200) return std::nullopt;
-    QJsonParseError error;
-    QJsonDocument doc = QJsonDocument::fromJson(r.cuerpo, &error);
-    if (error.error != QJsonParseError::NoError) return std::nullopt;
-    return doc;
+    return std::move(r.cuerpo);
 }
 
-// A text field of an entry: nothing when it is present but not a text, or when it is
-// missing and `requerido`.
-std::optional<QString> campo(const QJsonObject& o, const char* nombre, bool requerido) {
-    const QJsonValue v = o.value(QLatin1String(nombre));
-    if (v.isString()) return v.toString();
-    if ((v.isUndefined() || v.isNull()) && !requerido) return QString();
-    return std::nullopt;
-}
-
-// A list document: every entry that reads, or nothing when the document is not a list.
-template <class T, class Leer>
-std::optional<std::vector<T>> lista(const std::optional<QJsonDocument>& doc, Leer leer) {
-    if (!doc || !doc->isArray()) return std::nullopt;
-    std::vector<T> salida;
-    for (const QJsonValue& v : doc->array()) {
-        if (!v.isObject()) continue;
-        if (std::optional<T> t = leer(v.toObject())) salida.push_back(std::move(*t));
-    }
-    return salida;
-}
-
-std::optional<Master> leer_master(const QJsonObject& o) {
-    auto name = campo(o, "name", true), master = campo(o, "master", true);
-    if (!name || !master) return std::nullopt;
-    return Master{*name, *master};
-}
-
-std::optional<Sala> leer_sala(const QJsonObject& o) {
-    auto room = campo(o, "room", true), country = campo(o, "country", false),
-         type = campo(o, "type", false);
-    if (!room || !country || !type) return std::nullopt;
-    return Sala{*room, *country, *type};
-}
-
-std::optional<Activo> leer_activo(const QJsonObject& o) {
-    auto call = campo(o, "Call", true), message = campo(o, "message", false),
-         room = campo(o, "room", false), inicio = campo(o, "startPTT2", false);
-    if (!call || !message || !room || !inicio) return std::nullopt;
-    return Activo{*call, *message, *room, *inicio};
-}
-
-std::optional<Whois> leer_whois(const QJsonObject& o) {
-    auto call = campo(o, "Call", true), room = campo(o, "room", false),
-         device = campo(o, "device", false), entrada = campo(o, "loggedInTime", false),
-         version = campo(o, "appVersion", false);
-    if (!call || !room || !device || !entrada || !version) return std::nullopt;
-    return Whois{*call, *room, *device, *entrada, *version};
-}
-
-std::optional<Spot> leer_spot(const QJsonObject& o) {
-    auto callsign = campo(o, "callsign", true), actividad = campo(o, "actividad", false),
-         fecha = campo(o, "fecha", false), lugar = campo(o, "lugar", false),
-         tipo = campo(o, "tipo_lugar", false), creado = campo(o, "created_at", false);
-    if (!callsign || !actividad || !fecha || !lugar || !tipo || !creado) return std::nullopt;
-    return Spot{*callsign, *actividad, *fecha, *lugar, *tipo, *creado};
-}
-
-template <class T, class Leer>
-std::optional<std::vector<T>> del_master(const QString& servidor, const char* ruta, Leer leer) {
+template <class T>
+std::optional<std::vector<T>> del_master(
+    const QString& servidor, const char* ruta,
+    std::optional<std::vector<T>> (*leer)(const QByteArray&)) {
     const auto url = direccion_master(servidor, QString::fromLatin1(ruta));
     if (!url) return std::nullopt;
-    return lista<T>(documento(*url), leer);
+    const auto c = cuerpo(*url);
+    if (!c) return std::nullopt;
+    return leer(*c);
 }
 
 QString mayus_recortada(const QString& s) {
@@ -156,8 +98,8 @@ QString direccion_usuarios() {
 }
 
 std::vector<Master> servidores(const QString& my_call) {
-    auto masters = lista<Master>(
-        documento(base("URL_MASTERS", URL_MASTERS) + QStringLiteral("/masters.json")), leer_master);
+    const auto c = cuerpo(base("URL_MASTERS", URL_MASTERS) + QStringLiteral("/masters.json"));
+    auto masters = c ? leer_masters(*c) : std::nullopt;
     if (!masters) return {};
     if (std::none_of(std::begin(DESARROLLADORES), std::end(DESARROLLADORES),
                      [&](QLatin1String d) { return my_call == d; })) {
@@ -168,11 +110,11 @@ std::vector<Master> servidores(const QString& my_call) {
 }
 
 std::vector<Sala> salas(const QString& servidor) {
-    return del_master<Sala>(servidor, "/api/rooms4.json", leer_sala).value_or(std::vector<Sala>{});
+    return del_master<Sala>(servidor, "/api/rooms4.json", leer_salas).value_or(std::vector<Sala>{});
 }
 
 std::optional<std::vector<Activo>> activos(const QString& servidor) {
-    return del_master<Activo>(servidor, "/api/active.json", leer_activo);
+    return del_master<Activo>(servidor, "/api/active.json", leer_activos);
 }
 
 std::optional<std::vector<Whois>> whois(const QString& servidor) {
@@ -180,9 +122,9 @@ std::optional<std::vector<Whois>> whois(const QString& servidor) {
 }
 
 std::optional<std::vector<Spot>> clusters() {
-    return lista<Spot>(
-        documento(base("URL_ORVANE", URL_ORVANE) + QStringLiteral("/clusters/dravik/api/")),
-        leer_spot);
+    const auto c = cuerpo(base("URL_ORVANE", URL_ORVANE) + QStringLiteral("/clusters/dravik/api/"));
+    if (!c) return std::nullopt;
+    return leer_spots(*c);
 }
 
 std::optional<int> publicar_actividad(const QMap<QString, QString>& datos) {
@@ -197,22 +139,9 @@ std::optional<int> publicar_actividad(const QMap<QString, QString>& datos) {
 
 QStringList dmr_ids(const QString& licencia) {
     if (licencia.isEmpty()) return {};
-    const auto doc = documento(base("URL_RADIOID", URL_RADIOID) + QStringLiteral("/api/dmr/user/"),
-                               {{QStringLiteral("callsign"), licencia}});
-    if (!doc || !doc->isObject()) return {};
-    const QJsonObject o = doc->object();
-    if (o.value(QLatin1String("count")).toDouble() <= 0) return {};
-    QStringList ids;
-    for (const QJsonValue& v : o.value(QLatin1String("results")).toArray()) {
-        const QJsonValue id = v.toObject().value(QLatin1String("id"));
-        const double n = id.toDouble(-1);
-        if (id.isDouble() && n >= 0 && n == double(qint64(n))) {
-            ids << QString::number(qint64(n));
-        } else if (id.isString() && !id.toString().isEmpty()) {
-            ids << id.toString();
-        }
-    }
-    return ids;
+    const auto c = cuerpo(base("URL_RADIOID", URL_RADIOID) + QStringLiteral("/api/dmr/user/"),
+                          {{QStringLiteral("callsign"), licencia}});
+    return c ? leer_dmr_ids(*c) : QStringList();
 }
 
 DescargaUsuarios descargar_usuarios() {

@@ -251,12 +251,8 @@ bool es_mas_nueva(const QString& version, const QString& actual) {
     return numero(actual) < numero(version);
 }
 
-std::optional<Manifiesto> consultar(const Instalacion& inst) {
-    limpiar(inst);
-    const QString url = entorno::o("URL_MANIFIESTO", QString::fromLatin1(URL_MANIFIESTO));
-    const http::Respuesta r = http::get(url, {}, std::chrono::seconds(15));
-    if (!es_exito(r)) return std::nullopt;
-    const QJsonDocument doc = QJsonDocument::fromJson(r.cuerpo);
+std::optional<Manifiesto> leer_manifiesto(const QByteArray& cuerpo) {
+    const QJsonDocument doc = QJsonDocument::fromJson(cuerpo);
     if (!doc.isObject()) return std::nullopt;
     const QJsonObject o = doc.object();
     Manifiesto m;
@@ -264,7 +260,18 @@ std::optional<Manifiesto> consultar(const Instalacion& inst) {
     m.notas = o.value(QStringLiteral("notas")).toString();
     m.windows = leer_paquete(o.value(QStringLiteral("windows")));
     m.linux_ = leer_paquete(o.value(QStringLiteral("linux")));
-    if (!es_mas_nueva(m.version, QString::fromLatin1(core::APP_VERSION))) return std::nullopt;
+    return m;
+}
+
+std::optional<Manifiesto> consultar(const Instalacion& inst) {
+    limpiar(inst);
+    const QString url = entorno::o("URL_MANIFIESTO", QString::fromLatin1(URL_MANIFIESTO));
+    const http::Respuesta r = http::get(url, {}, std::chrono::seconds(15));
+    if (!es_exito(r)) return std::nullopt;
+    std::optional<Manifiesto> m = leer_manifiesto(r.cuerpo);
+    if (!m || !es_mas_nueva(m->version, QString::fromLatin1(core::APP_VERSION))) {
+        return std::nullopt;
+    }
     return m;
 }
 

@@ -14,6 +14,7 @@
 //
 // Every operation takes the installation it acts on; tests pass their own (another system,
 // folders, environment) and so run the Windows path on Linux through the same code.
+#include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
 #include <atomic>
@@ -56,6 +57,10 @@ Instalacion instalacion_actual();
 using Version = std::vector<std::uint64_t>;
 Version numero(const QString& texto);
 bool es_mas_nueva(const QString& version, const QString& actual);
+
+// The manifest in an answer's body, whatever its version; nothing when the body is not a
+// JSON object. A package that is not a non-empty object is missing.
+std::optional<Manifiesto> leer_manifiesto(const QByteArray& cuerpo);
 
 // The manifest when it announces a version newer than APP_VERSION; nothing on any failure.
 // Removes leftovers first. Blocking (15 s time-out): call it on a worker thread.

@@ -14,7 +14,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
-#include <QTimeZone>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -26,6 +25,7 @@
 #include "core/config.h"
 #include "core/core.h"
 #include "core/logbook/logbook.h"
+#include "core/servicios/fecha_correo.h"
 #include "core/servicios/servicios.h"
 #include "ui/tabs/anchos.h"
 
@@ -59,14 +59,6 @@ QTreeWidget* tabla(const QString& nombre, const QStringList& columnas, QWidget* 
 // Whether a callsign is made only of digits (a DMR id heard without a callsign).
 bool solo_digitos(const QString& texto) {
     return std::all_of(texto.begin(), texto.end(), [](QChar c) { return c.isDigit(); });
-}
-
-// A who-is login time; nothing when it does not read. A time without a zone is UTC.
-std::optional<QDateTime> hora_login(const QString& texto) {
-    QDateTime t = QDateTime::fromString(texto.trimmed(), Qt::RFC2822Date);
-    if (!t.isValid()) return std::nullopt;
-    if (t.timeSpec() == Qt::LocalTime) t = QDateTime(t.date(), t.time(), QTimeZone::utc());
-    return t;
 }
 
 }  // namespace
@@ -387,7 +379,7 @@ void MainTab::actualizar_online(const std::optional<std::vector<Whois>>& whois) 
     for (const Whois& w : *whois) {
         if (w.device != QLatin1String("WINDOWS") && w.device != QLatin1String("ANDROID")) continue;
         if (w.room != actual) continue;
-        filas.push_back({&w, hora_login(w.logged_in_time)});
+        filas.push_back({&w, servicios::fecha_correo(w.logged_in_time)});
     }
     // Newest first; a time that did not read is the earliest of all.
     std::stable_sort(filas.begin(), filas.end(), [](const Fila& a, const Fila& b) {
