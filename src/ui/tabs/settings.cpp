@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/audio/audio.h"
@@ -91,6 +92,18 @@ SettingsTab::SettingsTab(Config& cfg, const lang::Textos& L, Servicios servicios
     cargar_dispositivos();
     rxctrl_changed(rxctrl_->currentText());
     txctrl_changed(txctrl_->currentText());
+}
+
+void SettingsTab::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // After the show: the store answers through a nested event loop.
+    QTimer::singleShot(0, this, [this] {
+        if (!cfg.credenciales()) return;
+        const Ajustes a = cfg.valores();
+        pass_eqsl_->setText(a.pass_eqsl);
+        pass_qrz_->setText(a.pass_qrz);
+        apikey_qrz_->setText(a.apikey_qrz);
+    });
 }
 
 void SettingsTab::construir() {

@@ -69,6 +69,10 @@ public:
 
     QPushButton* btn_ids = nullptr;
 
+protected:
+    // The credential store is asked only once the tab shows the credentials.
+    void showEvent(QShowEvent* event) override;
+
 private:
     void construir();
     QWidget* pagina_general();
