@@ -3,10 +3,12 @@
 # resident memory (alternating runs, medians), then the whole program's CPU while it
 # receives a continuous over from the test master with the meter, heard list and clocks live.
 #
-#   bench/ventana/comparar.sh BIN_DIR [RUNS]
+#   bench/ventana/comparar.sh BIN_DIR [RUNS] [all|start|rx]
+# With ANTES=<bin folder of an earlier build>, that build's program takes its turn too.
 set -euo pipefail
 bin=$(cd "$1" && pwd)
 runs=${2:-5}
+part=${3:-all}   # all, start or rx
 for p in dravik_qt ventana_vacia medir_ventana dravik-master; do
   [ -x "$bin/$p" ] || { echo "missing $bin/$p" >&2; exit 2; }
 done
@@ -47,20 +49,22 @@ done
 unset DBUS_SESSION_BUS_ADDRESS
 export XDG_RUNTIME_DIR="$work/run"; mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 master_ip=127.0.0.$(( 60 + RANDOM % 150 ))
+# The developers' callsign lists their test room even without the masters' web pages.
 cat > "$base/config.ini" <<INI
 [DEFAULTS]
-myCall = LU1BEN
+myCall = QX9ZUL
 master = $master_ip
 
 [AUTO]
 chkbox_auto = 1
-room = BENCH
+room = DEVTEST
 INI
 cp "$base/config.ini" "$work/config.ini"
 
 median() { sort -n | awk '{v[NR]=$1} END {if (NR%2) print v[(NR+1)/2]; else printf "%.1f\n", (v[NR/2]+v[NR/2+1])/2}'; }
 campo() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
 
+if [ "$part" != rx ]; then
 : > "$work/prog" ; : > "$work/vacia"
 for i in $(seq "$runs"); do
   cp "$work/config.ini" "$base/config.ini"
@@ -68,6 +72,10 @@ for i in $(seq "$runs"); do
   [ "$i" = 1 ] && { "$bin/medir_ventana" -- "$bin/dravik_qt" >/dev/null; "$bin/medir_ventana" -- "$bin/ventana_vacia" >/dev/null; }
   "$bin/medir_ventana" --idle-ms 10000 -- "$bin/dravik_qt" | tee -a "$work/prog"
   "$bin/medir_ventana" --idle-ms 10000 -- "$bin/ventana_vacia" | tee -a "$work/vacia"
+  if [ -n "${ANTES:-}" ]; then
+    cp "$work/config.ini" "$base/config.ini"
+    "$bin/medir_ventana" --idle-ms 10000 -- "$ANTES/dravik_qt" | tee -a "$work/antes"
+  fi
 done
 
 p=$(campo painted_ms < "$work/prog" | median)
@@ -76,15 +84,23 @@ echo
 echo "start to a drawn window, median of $runs runs each, alternating:"
 printf "  dravik_qt       %8.1f ms\n" "$p"
 printf "  bare Qt window  %8.1f ms\n" "$v"
+[ -n "${ANTES:-}" ] && printf "  earlier build   %8.1f ms (idle %s %% of a core, %s MB)\n" \
+  "$(campo painted_ms < "$work/antes" | median)" "$(campo idle_cpu_pct < "$work/antes" | median)" \
+  "$(campo rss_mb < "$work/antes" | median)"
 awk -v p="$p" -v v="$v" 'BEGIN {printf "  ratio           %8.2f\n", p / v}'
 printf "idle, 10 s after the window settled (median): dravik_qt %s %% of a core, %s MB resident; bare window %s %%, %s MB\n" \
   "$(campo idle_cpu_pct < "$work/prog" | median)" "$(campo rss_mb < "$work/prog" | median)" \
   "$(campo idle_cpu_pct < "$work/vacia" | median)" "$(campo rss_mb < "$work/vacia" | median)"
 
-# Receiving: the master plays one over longer than the whole measurement into the room;
-# the program connects to it by itself (automatic connection) and plays it on ALSA.
+fi
+[ "$part" = start ] && exit 0
+
+# Receiving: the master plays one over longer than the whole measurement into the room,
+# noise whose level swings three times a second, so the meter moves as with a voice; the
+# program connects by itself (automatic connection) and plays it on ALSA.
 cp "$work/config.ini" "$base/config.ini"
-"$bin/dravik-master" --address "$master_ip" --room BENCH --length 40000 --every 1 --quiet \
+sox -n -r 8000 -c 1 -b 16 -e signed-integer "$work/over.wav" synth 40 pinknoise tremolo 3 90 vol 0.5
+"$bin/dravik-master" --address "$master_ip" --room DEVTEST --play "$work/over.wav" --every 1 --quiet \
   --ping-ms 5000 < /dev/null > "$work/master.log" 2>&1 &
 pids+=($!)
 "$bin/dravik_qt" > "$work/prog.log" 2>&1 &

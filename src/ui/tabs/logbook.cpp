@@ -271,12 +271,12 @@ void LogbookTab::cargar(std::optional<qint64> id, int posicion) {
     modelo_->vaciar(filtro());
     pedido_ = Pedido{id, posicion};
     cargando_ = true;
-    leer_pagina(generacion_);
+    // Enough to fill the list at once; a large logbook follows behind.
+    leer_pagina(generacion_, std::min(std::max(1, s_.pagina), PRIMERA));
 }
 
-void LogbookTab::leer_pagina(unsigned generacion) {
+void LogbookTab::leer_pagina(unsigned generacion, int pagina) {
     if (generacion != generacion_) return;
-    const int pagina = std::max(1, s_.pagina);
     auto filas = logbook::registros(modelo_->ultimo_id(), pagina);
     if (!filas.ok()) fallo(filas.error().texto());
     const bool hay_mas = filas.ok() && filas.valor().size() == pagina;
@@ -287,7 +287,11 @@ void LogbookTab::leer_pagina(unsigned generacion) {
     if (llenar_bandas()) aplicar_filtro();
     contador_->setText(lang::formato(L.FILTRO_CONTADOR, modelo_->en_vista(), modelo_->total()));
     resolver_seleccion();
-    if (hay_mas) QTimer::singleShot(0, this, [this, generacion] { leer_pagina(generacion); });
+    if (hay_mas) {
+        QTimer::singleShot(0, this, [this, generacion] {
+            leer_pagina(generacion, std::max(1, s_.pagina));
+        });
+    }
 }
 
 void LogbookTab::resolver_seleccion() {

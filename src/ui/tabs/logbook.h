@@ -38,12 +38,13 @@ public:
         std::function<bool(QsoDialog&)> ejecutar_dialogo;
         // The current UTC date.
         std::function<QDate()> hoy;
-        // Contacts read at a time: the first page while the tab is built or reloaded,
-        // the rest one page per turn of the event loop, so the interface never waits
-        // on a whole large logbook.
+        // Contacts read at a time: the first page (at most PRIMERA of them) while the tab
+        // is built or reloaded, the rest one page per turn of the event loop, so the
+        // interface never waits on a whole large logbook.
         int pagina = PAGINA;
     };
-    static constexpr int PAGINA = 20000;
+    static constexpr int PAGINA = 10000;
+    static constexpr int PRIMERA = 1000;
     // The real boxes, dialog and clock; toast and en_thread still to be given. Members
     // left empty when the tab is built are taken from here, but for those two.
     static Servicios servicios_qt();
@@ -69,7 +70,7 @@ private:
     void mostrar_libro();
     void nueva_base();
     void abrir_base();
-    void leer_pagina(unsigned generacion);
+    void leer_pagina(unsigned generacion, int cuantos);
     void resolver_seleccion();
     // True when the chosen band is gone and "All" took its place.
     bool llenar_bandas();

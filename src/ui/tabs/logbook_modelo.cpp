@@ -57,7 +57,6 @@ char nada(const QString&) { return 0; }
 // Whether each text not yet judged passes `prueba`.
 template <class Textos, class Prueba>
 void extender(std::vector<char>& pases, const Textos& textos, Prueba&& prueba) {
-    pases.reserve(textos.size());
     for (quint32 n = quint32(pases.size()); n < textos.size(); ++n)
         pases.push_back(prueba(textos.derivado(n)) ? 1 : 0);
 }
@@ -81,7 +80,6 @@ void ModeloRegistro::vaciar(const filtro_libro::Filtro& filtro) {
 
 void ModeloRegistro::agregar(const QList<logbook::FilaRegistros>& pagina) {
     const size_t antes = filas_.size();
-    filas_.reserve(antes + size_t(pagina.size()));
     for (const auto& r : pagina) {
         filas_.push_back({r.id, callsigns_.numero(r.callsign, en_mayusculas),
                           names_.numero(r.name, filtro_libro::normalizar),
