@@ -18,6 +18,8 @@ PACKAGES=(
   dpkg-dev lintian appstream desktop-file-utils file x11-utils
   # resource generation only (scripts/make-*): flags, country file, image tools
   iso-flags-png-320x240 hamradio-files python3-pil librsvg2-bin
+  # benchmarks: the window's first paint seen from the X server
+  libxcb-damage0-dev
 )
 
 missing=()

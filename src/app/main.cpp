@@ -81,7 +81,7 @@ int main(int argc, char* argv[]) {
 #endif
     QApplication app(argc, argv);
     preparar_toolkit(app);
-    auto cfg = std::make_shared<Config>();
+    auto cfg = std::make_shared<Config>(QString(), nullptr, Config::Credenciales_::al_pedirlas);
     const QString language = cfg->get(&Ajustes::language);
     const lang::Textos& L = lang::elegir_textos(language);
     QTranslator traductor;

@@ -139,10 +139,11 @@ QString unir(const QList<int>& anchos) {
 
 }  // namespace
 
-Config::Config(QString archivo, std::unique_ptr<Credenciales> almacen)
+Config::Config(QString archivo, std::unique_ptr<Credenciales> almacen, Credenciales_ cuando)
     : archivo_(archivo.isEmpty() ? QDir(core::BASE_DIR()).filePath(QStringLiteral("config.ini"))
                                  : std::move(archivo)),
       almacen_(almacen ? std::move(almacen) : credenciales_del_sistema()),
+      cuando_(cuando),
       documento_(std::make_unique<IniDocumento>()) {
     QFile nuevo(archivo_);
     if (!nuevo.exists()) nuevo.open(QIODevice::WriteOnly | QIODevice::NewOnly);
@@ -166,22 +167,10 @@ bool Config::almacen_disponible() const {
     return almacen_->disponible();
 }
 
-void Config::cargar() {
-    // A file that cannot be read reads as empty: every setting takes its default.
-    std::optional<IniDocumento> leido = IniDocumento::leer(archivo_);
-    const bool legible = leido.has_value() || !QFile::exists(archivo_);
-    IniDocumento doc = std::move(leido).value_or(IniDocumento());
-    Ajustes a;
-    for (const Campo& c : CAMPOS) {
-        if (c.credencial) continue;
-        if (const auto v = doc.valor(texto(c.seccion), texto(c.clave)))
-            leer_campo(a, c.miembro, *v);
-    }
-
+bool Config::leer_credenciales(IniDocumento& doc, Ajustes& a, QMap<QString, QString>& en_almacen) {
     // A credential still in the file leaves it only once the store holds it; without a
     // store it stays there, the only copy, and is used from memory. The store is asked
     // with no lock held: it answers through the event loop, which may call back in here.
-    QMap<QString, QString> en_almacen;
     bool reescribir = false;
     for (const Campo& c : CAMPOS) {
         if (!c.credencial) continue;
@@ -206,6 +195,65 @@ void Config::cargar() {
             } else if (almacen_->disponible()) {
                 en_almacen[clave] = QString();
             }
+        }
+    }
+    return reescribir;
+}
+
+bool Config::credenciales() {
+    if (credenciales_leidas_) return false;
+    credenciales_leidas_ = true;
+    IniDocumento doc;
+    {
+        std::lock_guard lock(documento_mutex_);
+        doc = *documento_;
+    }
+    Ajustes a = valores();
+    QMap<QString, QString> en_almacen;
+    const bool reescribir = leer_credenciales(doc, a, en_almacen);
+    {
+        std::lock_guard lock(mutex_);
+        for (const Campo& c : CAMPOS) {
+            if (!c.credencial) continue;
+            const auto m = std::get<QString Ajustes::*>(c.miembro);
+            valores_.*m = a.*m;
+        }
+    }
+    std::lock_guard lock(documento_mutex_);
+    en_almacen_ = std::move(en_almacen);
+    if (reescribir) {
+        // Only the keys that moved to the store leave the document kept since.
+        for (const Campo& c : CAMPOS) {
+            if (c.credencial && !doc.valor(texto(c.seccion), texto(c.clave)))
+                documento_->quitar(texto(c.seccion), texto(c.clave));
+        }
+        if (legible_) documento_->escribir(archivo_);
+    }
+    return true;
+}
+
+void Config::cargar() {
+    // A file that cannot be read reads as empty: every setting takes its default.
+    std::optional<IniDocumento> leido = IniDocumento::leer(archivo_);
+    const bool legible = leido.has_value() || !QFile::exists(archivo_);
+    IniDocumento doc = std::move(leido).value_or(IniDocumento());
+    Ajustes a;
+    for (const Campo& c : CAMPOS) {
+        if (c.credencial) continue;
+        if (const auto v = doc.valor(texto(c.seccion), texto(c.clave)))
+            leer_campo(a, c.miembro, *v);
+    }
+
+    QMap<QString, QString> en_almacen;
+    bool reescribir = false;
+    credenciales_leidas_ = cuando_ == Credenciales_::al_cargar;
+    if (credenciales_leidas_) {
+        reescribir = leer_credenciales(doc, a, en_almacen);
+    } else {
+        for (const Campo& c : CAMPOS) {
+            if (!c.credencial) continue;
+            if (const auto v = doc.valor(texto(c.seccion), texto(c.clave)); v && !v->isEmpty())
+                a.*std::get<QString Ajustes::*>(c.miembro) = *v;
         }
     }
 
@@ -254,7 +302,7 @@ bool Config::guardar() {
     // round trip to the store. Without a store the values stay in memory for this run.
     bool guardados = true;
     for (const Campo& c : CAMPOS) {
-        if (!c.credencial || !almacen_->disponible()) continue;
+        if (!c.credencial || !credenciales_leidas_ || !almacen_->disponible()) continue;
         const QString clave = texto(c.clave);
         const QString valor = escribir_campo(a, c.miembro);
         {

@@ -72,8 +72,13 @@ struct Ajustes {
 
 class Config {
 public:
+    // When the credential store is first asked. Asking it may start a session bus and a
+    // keyring daemon, which the window need not wait for.
+    enum class Credenciales_ { al_cargar, al_pedirlas };
+
     // `archivo` defaults to config.ini in BASE_DIR; `almacen` to the platform's store.
-    explicit Config(QString archivo = {}, std::unique_ptr<Credenciales> almacen = nullptr);
+    explicit Config(QString archivo = {}, std::unique_ptr<Credenciales> almacen = nullptr,
+                    Credenciales_ cuando = Credenciales_::al_cargar);
     ~Config();
     Config(const Config&) = delete;
     Config& operator=(const Config&) = delete;
@@ -102,6 +107,11 @@ public:
     // its event loop). The savers return false when the file could not be replaced (the
     // previous file is then left whole) or the store refused a credential.
     void cargar();
+    // With al_pedirlas: the first call takes the three credentials from the store (moving
+    // any still in the file there) in place of those held; until then a credential still
+    // in the file is used from there and saves leave the store alone. True when this call
+    // read them; every other call does nothing.
+    bool credenciales();
     bool guardar();
     bool guardar_alarmas(const QStringList& lista);
     bool guardar_scan(const QStringList& lista);
@@ -116,9 +126,14 @@ public:
 private:
     // Makes the known sections exist, applies `cambios` to the document and writes it.
     bool escribir(const std::function<void(IniDocumento&)>& cambios);
+    // Takes the credentials of `a` from the store, or moves them from `doc` to it. True
+    // when `doc` changed.
+    bool leer_credenciales(IniDocumento& doc, Ajustes& a, QMap<QString, QString>& en_almacen);
 
     QString archivo_;
     std::unique_ptr<Credenciales> almacen_;
+    const Credenciales_ cuando_;
+    bool credenciales_leidas_ = false;  // interface thread only
     // The document and what the store is known to hold; used on the interface thread.
     std::mutex documento_mutex_;
     std::unique_ptr<IniDocumento> documento_;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QSet>
+#include <algorithm>
 #include <mutex>
 
 #include "core/core.h"
@@ -146,20 +147,38 @@ Resultado<void> eliminar_favorito(const QString& room, const QString& servidor) 
     });
 }
 
+namespace {
+
+QList<FilaRegistros> leer_registros(Sentencia& s, qsizetype cuantos) {
+    QList<FilaRegistros> filas;
+    filas.reserve(cuantos);
+    bd::TextosCompartidos t;
+    while (s.paso()) {
+        filas.append({t(s, 0), t(s, 1), t(s, 2), t(s, 3), t(s, 4), t(s, 5), s.entero(6), t(s, 7)});
+    }
+    return filas;
+}
+
+}  // namespace
+
 Resultado<QList<FilaRegistros>> registros() {
     return bd::capturar([&] {
         Conexion con(libro(), Apertura::existente);
         Sentencia s(con,
                     "SELECT callsign, name, date, time, band, comment, id, mode "
                     "FROM log ORDER BY id");
-        QList<FilaRegistros> filas;
-        filas.reserve(contar(con));
-        bd::TextosCompartidos t;
-        while (s.paso()) {
-            filas.append(
-                {t(s, 0), t(s, 1), t(s, 2), t(s, 3), t(s, 4), t(s, 5), s.entero(6), t(s, 7)});
-        }
-        return filas;
+        return leer_registros(s, contar(con));
+    });
+}
+
+Resultado<QList<FilaRegistros>> registros(qint64 despues_de, int limite) {
+    return bd::capturar([&] {
+        Conexion con(libro(), Apertura::existente);
+        Sentencia s(con,
+                    "SELECT callsign, name, date, time, band, comment, id, mode "
+                    "FROM log WHERE id > ?1 ORDER BY id LIMIT ?2");
+        s.bind(1, despues_de).bind(2, limite);
+        return leer_registros(s, std::min(limite, 1 << 16));
     });
 }
 

@@ -67,6 +67,8 @@ Resultado<void> eliminar_favorito(const QString& room, const QString& servidor);
 
 // Contacts, in the logbook in use.
 Resultado<QList<FilaRegistros>> registros();
+// The next page of that list: at most `limite` contacts whose id is above `despues_de`.
+Resultado<QList<FilaRegistros>> registros(qint64 despues_de, int limite);
 Resultado<std::optional<FilaRegistro>> registro(qint64 id);
 Resultado<std::optional<FilaUltimo>> ultimo();
 // The earliest contact whose callsign equals `callsign` exactly.

@@ -1,6 +1,5 @@
 #include "ui/tabs/logbook.h"
 
-#include <QAbstractTableModel>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTime>
@@ -9,12 +8,10 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringEncoder>
 #include <QTimer>
@@ -31,146 +28,7 @@
 #include "ui/ayudas.h"
 #include "ui/qso_dialog.h"
 
-namespace filtro_libro {
-
-std::optional<std::pair<QDate, QDate>> rango(Periodo periodo, QDate hoy) {
-    switch (periodo) {
-        case Periodo::hoy:
-            return std::pair{hoy, hoy};
-        case Periodo::dias_7:
-            return std::pair{hoy.addDays(-6), hoy};
-        case Periodo::dias_30:
-            return std::pair{hoy.addDays(-29), hoy};
-        case Periodo::mes:
-            return std::pair{QDate(hoy.year(), hoy.month(), 1), hoy};
-        case Periodo::mes_anterior: {
-            const QDate primero = QDate(hoy.year(), hoy.month(), 1).addMonths(-1);
-            return std::pair{primero, primero.addDays(primero.daysInMonth() - 1)};
-        }
-        case Periodo::anio:
-            return std::pair{QDate(hoy.year(), 1, 1), hoy};
-        case Periodo::todos:
-        case Periodo::personalizado:
-            break;
-    }
-    return std::nullopt;
-}
-
-QString normalizar(const QString& texto) {
-    QString d = texto.toLower().normalized(QString::NormalizationForm_D);
-    d.removeIf([](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
-    return d;
-}
-
-QString fecha_ordenable(const QString& fecha) {
-    static const QRegularExpression forma(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
-    const auto m = forma.match(fecha);
-    if (!m.hasMatch()) return {};
-    // \d also takes digits of other scripts; only ASCII digits make a date here.
-    for (const QChar c : fecha) {
-        if (c != QLatin1Char('/') && (c < QLatin1Char('0') || c > QLatin1Char('9'))) return {};
-    }
-    const QDate d(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
-    return d.isValid() ? d.toString(QStringLiteral("yyyyMMdd")) : QString();
-}
-
-}  // namespace filtro_libro
-
 using filtro_libro::Periodo;
-
-// The contacts of the logbook with what the filter compares, and the ones in view.
-class ModeloRegistro : public QAbstractTableModel {
-public:
-    struct Fila {
-        logbook::FilaRegistros r;
-        QString callsign;  // upper case
-        QString name;      // normalized
-        QString comment;   // normalized
-        QString fecha;     // yyyyMMdd or empty
-        QString band;      // trimmed
-    };
-
-    ModeloRegistro(QStringList cabeceras, QObject* parent)
-        : QAbstractTableModel(parent), cabeceras_(std::move(cabeceras)) {}
-
-    void cargar(QList<logbook::FilaRegistros> filas) {
-        beginResetModel();
-        filas_.clear();
-        visibles_.clear();
-        filas_.reserve(filas.size());
-        // Names and comments repeat across a large logbook; normalize each text once.
-        QHash<QString, QString> normalizados;
-        auto normal = [&](const QString& t) {
-            auto it = normalizados.constFind(t);
-            if (it == normalizados.cend()) it = normalizados.insert(t, filtro_libro::normalizar(t));
-            return *it;
-        };
-        for (auto& r : filas) {
-            Fila f;
-            f.callsign = r.callsign.toUpper();
-            f.name = normal(r.name);
-            f.comment = normal(r.comment);
-            f.fecha = filtro_libro::fecha_ordenable(r.date);
-            f.band = r.band.trimmed();
-            f.r = std::move(r);
-            filas_.push_back(std::move(f));
-        }
-        endResetModel();
-    }
-
-    void mostrar(std::vector<int> visibles) {
-        beginResetModel();
-        visibles_ = std::move(visibles);
-        endResetModel();
-    }
-
-    const std::vector<Fila>& filas() const { return filas_; }
-    int en_vista() const { return int(visibles_.size()); }
-    qint64 id(int fila) const { return filas_[visibles_[fila]].r.id; }
-    // Position in view of the contact `id`, or -1.
-    int posicion(qint64 id) const {
-        for (int i = 0; i < en_vista(); ++i) {
-            if (this->id(i) == id) return i;
-        }
-        return -1;
-    }
-
-    int rowCount(const QModelIndex& padre = {}) const override {
-        return padre.isValid() ? 0 : en_vista();
-    }
-    int columnCount(const QModelIndex& padre = {}) const override {
-        return padre.isValid() ? 0 : int(cabeceras_.size());
-    }
-    QVariant data(const QModelIndex& i, int rol) const override {
-        if (rol != Qt::DisplayRole || !i.isValid()) return {};
-        const auto& r = filas_[visibles_[i.row()]].r;
-        switch (i.column()) {
-            case 0:
-                return r.callsign;
-            case 1:
-                return r.name;
-            case 2:
-                return r.date;
-            case 3:
-                return r.time;
-            case 4:
-                return r.band;
-            case 5:
-                return r.mode;
-        }
-        return {};
-    }
-    QVariant headerData(int seccion, Qt::Orientation o, int rol) const override {
-        if (o == Qt::Horizontal && rol == Qt::DisplayRole && seccion < cabeceras_.size())
-            return cabeceras_[seccion];
-        return {};
-    }
-
-private:
-    QStringList cabeceras_;
-    std::vector<Fila> filas_;
-    std::vector<int> visibles_;
-};
 
 namespace {
 
@@ -272,6 +130,10 @@ LogbookTab::LogbookTab(Config& cfg, const lang::Textos& L, Servicios servicios, 
     registro_->setSelectionMode(QAbstractItemView::SingleSelection);
     registro_->setSelectionBehavior(QAbstractItemView::SelectRows);
     registro_->setModel(modelo_);
+    // A row the operator picks while pages still come in is the selection from then on.
+    connect(registro_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        if (!seleccionando_) pedido_.reset();
+    });
     registro_->header()->setStretchLastSection(true);
     const QList<int> guardados = cfg_.get(&Ajustes::columnas).value(QStringLiteral("registro"));
     for (int i = 0; i < int(std::size(ANCHOS)); ++i)
@@ -291,7 +153,10 @@ LogbookTab::LogbookTab(Config& cfg, const lang::Textos& L, Servicios servicios, 
     auto* botones = new QVBoxLayout;
     auto boton = [&](const QString& texto, auto accion, bool verde = false) {
         auto* b = new QPushButton(texto, this);
-        if (verde) b->setObjectName(VERDE);
+        if (verde) {
+            b->setObjectName(VERDE);
+            botones_en_vista_.push_back(b);
+        }
         connect(b, &QPushButton::clicked, this, accion);
         botones->addWidget(b);
     };
@@ -402,64 +267,99 @@ void LogbookTab::abrir_base() {
 }
 
 void LogbookTab::cargar(std::optional<qint64> id, int posicion) {
-    auto filas = logbook::registros();
-    if (!filas.ok()) {
-        fallo(filas.error().texto());
-        modelo_->cargar({});
-    } else {
-        modelo_->cargar(std::move(filas).valor());
-    }
-    llenar_bandas();
-    filtrar();
-    const int n = modelo_->en_vista();
-    const int de_id = id ? modelo_->posicion(*id) : -1;
-    if (de_id >= 0) {
-        seleccionar_fila(de_id);
-    } else if (n > 0) {
-        seleccionar_fila(posicion < 0 ? n - 1 : std::min(posicion, n - 1));
+    ++generacion_;
+    modelo_->vaciar(filtro());
+    pedido_ = Pedido{id, posicion};
+    cargando_ = true;
+    // Enough to fill the list at once; a large logbook follows behind.
+    leer_pagina(generacion_, std::min(std::max(1, s_.pagina), PRIMERA));
+}
+
+void LogbookTab::leer_pagina(unsigned generacion, int pagina) {
+    if (generacion != generacion_) return;
+    auto filas = logbook::registros(modelo_->ultimo_id(), pagina);
+    if (!filas.ok()) fallo(filas.error().texto());
+    const bool hay_mas = filas.ok() && filas.valor().size() == pagina;
+    if (filas.ok()) modelo_->agregar(filas.valor());
+    cargando_ = hay_mas;
+    for (QPushButton* b : botones_en_vista_) b->setEnabled(!cargando_);
+    // A band that is gone falls back to "All", and the rows are filtered by that.
+    if (llenar_bandas()) aplicar_filtro();
+    contador_->setText(lang::formato(L.FILTRO_CONTADOR, modelo_->en_vista(), modelo_->total()));
+    resolver_seleccion();
+    if (hay_mas) {
+        QTimer::singleShot(0, this, [this, generacion] {
+            leer_pagina(generacion, std::max(1, s_.pagina));
+        });
     }
 }
 
-void LogbookTab::llenar_bandas() {
-    QStringList bandas;
-    for (const auto& f : modelo_->filas()) {
-        if (!f.band.isEmpty()) bandas << f.band;
+void LogbookTab::resolver_seleccion() {
+    const int n = modelo_->en_vista();
+    if (pedido_) {
+        const int de_id = pedido_->id ? modelo_->posicion(*pedido_->id) : -1;
+        const int posicion = pedido_->posicion;
+        if (de_id >= 0) {
+            seleccionar_fila(de_id);
+            pedido_.reset();
+        } else if (!cargando_ && n > 0) {
+            seleccionar_fila(posicion < 0 ? n - 1 : std::min(posicion, n - 1));
+            pedido_.reset();
+        } else if (!cargando_) {
+            pedido_.reset();
+        } else if (!pedido_->id && posicion >= 0 && posicion < n) {
+            // Later pages only add rows behind it: this row stays the one asked for.
+            seleccionar_fila(posicion);
+            pedido_.reset();
+        }
     }
-    std::sort(bandas.begin(), bandas.end());
-    bandas.erase(std::unique(bandas.begin(), bandas.end()), bandas.end());
+    // Until then, as the filter would have it: the first row in view.
+    if (n > 0 && !registro_->selectionModel()->hasSelection()) seleccionar_fila(0);
+}
+
+bool LogbookTab::llenar_bandas() {
+    QStringList bandas = modelo_->bandas();
     const QString elegida =
         filtro_band_->currentIndex() > 0 ? filtro_band_->currentText() : QString();
+    // The chosen band may still come in a later page; the last page decides.
+    if (cargando_ && !elegida.isEmpty() && !bandas.contains(elegida)) {
+        bandas << elegida;
+        std::sort(bandas.begin(), bandas.end());
+    }
+    QStringList ahora;
+    for (int i = 1; i < filtro_band_->count(); ++i) ahora << filtro_band_->itemText(i);
+    if (filtro_band_->count() > 0 && ahora == bandas) return false;
     const QSignalBlocker bloqueo(filtro_band_);
     filtro_band_->clear();
     filtro_band_->addItem(L.FILTRO_TODAS);
     filtro_band_->addItems(bandas);
     const int i = elegida.isEmpty() ? -1 : int(bandas.indexOf(elegida));
     filtro_band_->setCurrentIndex(i < 0 ? 0 : i + 1);
+    return !elegida.isEmpty() && i < 0;
+}
+
+filtro_libro::Filtro LogbookTab::filtro() const {
+    filtro_libro::Filtro f;
+    f.call = filtro_call_->text().trimmed().toUpper();
+    f.name = filtro_libro::normalizar(filtro_name_->text().trimmed());
+    f.comment = filtro_libro::normalizar(filtro_comment_->text().trimmed());
+    f.band = filtro_band_->currentIndex() > 0 ? filtro_band_->currentText() : QString();
+    f.por_fecha = periodo_->currentIndex() != int(Periodo::todos);
+    f.desde = desde_->date().toString(FORMATO_CLAVE);
+    f.hasta = hasta_->date().toString(FORMATO_CLAVE);
+    return f;
 }
 
 void LogbookTab::filtrar() {
-    const std::optional<qint64> antes = seleccionado();
-    const QString call = filtro_call_->text().trimmed().toUpper();
-    const QString name = filtro_libro::normalizar(filtro_name_->text().trimmed());
-    const QString comment = filtro_libro::normalizar(filtro_comment_->text().trimmed());
-    const QString band = filtro_band_->currentIndex() > 0 ? filtro_band_->currentText() : QString();
-    const bool por_fecha = periodo_->currentIndex() != int(Periodo::todos);
-    const QString desde = desde_->date().toString(FORMATO_CLAVE);
-    const QString hasta = hasta_->date().toString(FORMATO_CLAVE);
+    // A filter chosen while pages come in outranks the selection the reload asked for.
+    pedido_.reset();
+    aplicar_filtro();
+}
 
-    std::vector<int> visibles;
-    const auto& filas = modelo_->filas();
-    for (int i = 0; i < int(filas.size()); ++i) {
-        const auto& f = filas[i];
-        if (!call.isEmpty() && !f.callsign.contains(call)) continue;
-        if (!name.isEmpty() && !f.name.contains(name)) continue;
-        if (!comment.isEmpty() && !f.comment.contains(comment)) continue;
-        if (!band.isEmpty() && f.band != band) continue;
-        if (por_fecha && (f.fecha.isEmpty() || f.fecha < desde || f.fecha > hasta)) continue;
-        visibles.push_back(i);
-    }
-    modelo_->mostrar(std::move(visibles));
-    contador_->setText(lang::formato(L.FILTRO_CONTADOR, modelo_->en_vista(), int(filas.size())));
+void LogbookTab::aplicar_filtro() {
+    const std::optional<qint64> antes = seleccionado();
+    modelo_->filtrar(filtro());
+    contador_->setText(lang::formato(L.FILTRO_CONTADOR, modelo_->en_vista(), modelo_->total()));
 
     const int sigue = antes ? modelo_->posicion(*antes) : -1;
     if (sigue >= 0) {
@@ -471,8 +371,10 @@ void LogbookTab::filtrar() {
 
 void LogbookTab::seleccionar_fila(int fila) {
     const QModelIndex i = modelo_->index(fila, 0);
+    seleccionando_ = true;
     registro_->selectionModel()->setCurrentIndex(
         i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    seleccionando_ = false;
     registro_->scrollTo(i);
 }
 
@@ -541,7 +443,7 @@ void LogbookTab::borrar() {
 }
 
 void LogbookTab::borrar_todos() {
-    if (modelo_->filas().empty() ||
+    if (modelo_->total() == 0 ||
         !s_.cuadros.preguntar(this, L.LOGBOOK_TITLE, L.QUESTION_DEL_ALL))
         return;
     if (const auto r = logbook::eliminar_todos(); !r.ok()) return fallo(r.error().texto());
@@ -585,6 +487,7 @@ void LogbookTab::exportar() {
 }
 
 void LogbookTab::subir(bool qrz) {
+    cfg_.credenciales();
     const Ajustes a = cfg_.valores();
     const bool sin_cuenta =
         qrz ? (a.user_qrz.size() <= 3 || a.pass_qrz.size() <= 3 || a.apikey_qrz.size() <= 10)
@@ -597,7 +500,7 @@ void LogbookTab::subir(bool qrz) {
     if (ids.empty()) return;
     const QString pregunta =
         (qrz ? L.QUESTION_QRZ : L.QUESTION_EQSL) + QStringLiteral("\n\n") +
-        lang::formato(L.FILTRO_CONTADOR, int(ids.size()), int(modelo_->filas().size()));
+        lang::formato(L.FILTRO_CONTADOR, int(ids.size()), modelo_->total());
     if (!s_.cuadros.preguntar(this, L.LOGBOOK_TITLE, pregunta)) return;
     // The worker owns copies of the settings and ids and touches no widget.
     s_.en_thread([a, qrz, lista = QList<qint64>(ids.begin(), ids.end())]() -> Evento {

@@ -13,6 +13,7 @@
 #include "core/events.h"
 #include "lang/textos.h"
 #include "ui/cuadros.h"
+#include "ui/tabs/logbook_modelo.h"
 
 class Config;
 class QComboBox;
@@ -20,22 +21,8 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QTreeView;
+class QPushButton;
 class QsoDialog;
-class ModeloRegistro;
-
-namespace filtro_libro {
-
-// The periods by their position in FILTRO_PERIODOS.
-enum class Periodo { todos, hoy, dias_7, dias_30, mes, mes_anterior, anio, personalizado };
-
-// First and last date of a period with a range of its own; nothing for todos and personalizado.
-std::optional<std::pair<QDate, QDate>> rango(Periodo periodo, QDate hoy);
-// Lower case without accents: "Ñandú" gives "nandu".
-QString normalizar(const QString& texto);
-// A stored d/m/yyyy date as yyyyMMdd; empty when it does not read so or is no real date.
-QString fecha_ordenable(const QString& fecha);
-
-}  // namespace filtro_libro
 
 class LogbookTab : public QWidget {
     Q_OBJECT
@@ -51,7 +38,13 @@ public:
         std::function<bool(QsoDialog&)> ejecutar_dialogo;
         // The current UTC date.
         std::function<QDate()> hoy;
+        // Contacts read at a time: the first page (at most PRIMERA of them) while the tab
+        // is built or reloaded, the rest one page per turn of the event loop, so the
+        // interface never waits on a whole large logbook.
+        int pagina = PAGINA;
     };
+    static constexpr int PAGINA = 10000;
+    static constexpr int PRIMERA = 1000;
     // The real boxes, dialog and clock; toast and en_thread still to be given. Members
     // left empty when the tab is built are taken from here, but for those two.
     static Servicios servicios_qt();
@@ -64,6 +57,8 @@ public:
     void cargar(std::optional<qint64> id = std::nullopt, int posicion = 0);
     // The id of the selected row in view.
     std::optional<qint64> seleccionado() const;
+    // True while pages of the logbook are still to come.
+    bool cargando() const { return cargando_; }
     // Opens the contact dialog for a new contact with these filled in.
     void agregar(const QString& callsign = {}, const QString& name = {});
     // The list, whose column widths the window saves.
@@ -75,8 +70,13 @@ private:
     void mostrar_libro();
     void nueva_base();
     void abrir_base();
-    void llenar_bandas();
+    void leer_pagina(unsigned generacion, int cuantos);
+    void resolver_seleccion();
+    // True when the chosen band is gone and "All" took its place.
+    bool llenar_bandas();
+    filtro_libro::Filtro filtro() const;
     void filtrar();
+    void aplicar_filtro();
     void elegir_periodo();
     void fecha_editada();
     void limpiar_filtros();
@@ -104,4 +104,16 @@ private:
     QDateEdit* hasta_;
     QTreeView* registro_;
     QLabel* contador_;
+    std::vector<QPushButton*> botones_en_vista_;  // act on the rows in view: wait for all
+
+    // A reload in progress: its number (a newer one makes older pages stale) and the
+    // selection it settles once the contact it names arrives or the last page is in.
+    unsigned generacion_ = 0;
+    bool cargando_ = false;
+    struct Pedido {
+        std::optional<qint64> id;
+        int posicion = 0;
+    };
+    std::optional<Pedido> pedido_;
+    bool seleccionando_ = false;
 };

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <sys/stat.h>
 
@@ -108,6 +109,18 @@ SettingsTab::SettingsTab(Config& cfg, const lang::Textos& L, Servicios servicios
     avisar_almacen();
     rxctrl_changed(rxctrl_->currentText());
     txctrl_changed(txctrl_->currentText());
+}
+
+void SettingsTab::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // After the show: the store answers through a nested event loop.
+    QTimer::singleShot(0, this, [this] {
+        if (!cfg.credenciales()) return;
+        const Ajustes a = cfg.valores();
+        pass_eqsl_->setText(a.pass_eqsl);
+        pass_qrz_->setText(a.pass_qrz);
+        apikey_qrz_->setText(a.apikey_qrz);
+    });
 }
 
 void SettingsTab::construir() {

@@ -77,6 +77,10 @@ public:
     // Shown beside the passwords while no credential store keeps them.
     QLabel* sin_almacen = nullptr;
 
+protected:
+    // The credential store is asked only once the tab shows the credentials.
+    void showEvent(QShowEvent* event) override;
+
 private:
     void construir();
     QWidget* pagina_general();

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# The program beside a bare Qt window under Xvfb: start-up to a drawn window, idle CPU and
+# resident memory (alternating runs, medians), then the whole program's CPU while it
+# receives a continuous over from the test master with the meter, heard list and clocks live.
+#
+#   bench/ventana/comparar.sh BIN_DIR [RUNS] [all|start|rx]
+# With ANTES=<bin folder of an earlier build>, that build's program takes its turn too.
+set -euo pipefail
+bin=$(cd "$1" && pwd)
+runs=${2:-5}
+part=${3:-all}   # all, start or rx
+for p in dravik_qt ventana_vacia medir_ventana dravik-master; do
+  [ -x "$bin/$p" ] || { echo "missing $bin/$p" >&2; exit 2; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display of our own.
+for n in $(seq 90 140); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
+done
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
+export DISPLAY=$display
+
+# The program's data folder, its sound devices on ALSA files, nothing on the network but
+# the test master on its own loopback address, and no session bus (as on a bare desktop).
+base="$work/base"
+mkdir -p "$base"
+# The read-only resources live beside the program; the data folder takes their place.
+for r in DATA FLAG ui; do [ -e "$bin/$r" ] && ln -s "$bin/$r" "$base/$r"; done
+cat > "$work/alsa.conf" <<ALSA
+pcm.!default { type file; slave.pcm "null"; file "$work/default.out"; infile "$work/default.in"; format "raw" }
+ALSA
+: > "$work/default.in"
+export ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$work/alsa.conf"
+export DRAVIK_BASE_DIR="$base"
+for k in URL_MASTERS URL_ORVANE URL_RADIOID URL_USERS URL_QRZ URL_EQSL URL_QRZ_LOGBOOK URL_MANIFIESTO; do
+  export "DRAVIK_$k=https://127.0.0.1:9"
+done
+unset DBUS_SESSION_BUS_ADDRESS
+export XDG_RUNTIME_DIR="$work/run"; mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+master_ip=127.0.0.$(( 60 + RANDOM % 150 ))
+# The developers' callsign lists their test room even without the masters' web pages.
+cat > "$base/config.ini" <<INI
+[DEFAULTS]
+myCall = QX9ZUL
+master = $master_ip
+
+[AUTO]
+chkbox_auto = 1
+room = DEVTEST
+INI
+cp "$base/config.ini" "$work/config.ini"
+
+median() { sort -n | awk '{v[NR]=$1} END {if (NR%2) print v[(NR+1)/2]; else printf "%.1f\n", (v[NR/2]+v[NR/2+1])/2}'; }
+campo() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
+
+if [ "$part" != rx ]; then
+: > "$work/prog" ; : > "$work/vacia"
+for i in $(seq "$runs"); do
+  cp "$work/config.ini" "$base/config.ini"
+  # The first run of each only warms the disk cache; it is not counted.
+  [ "$i" = 1 ] && { "$bin/medir_ventana" -- "$bin/dravik_qt" >/dev/null; "$bin/medir_ventana" -- "$bin/ventana_vacia" >/dev/null; }
+  "$bin/medir_ventana" --idle-ms 10000 -- "$bin/dravik_qt" | tee -a "$work/prog"
+  "$bin/medir_ventana" --idle-ms 10000 -- "$bin/ventana_vacia" | tee -a "$work/vacia"
+  if [ -n "${ANTES:-}" ]; then
+    cp "$work/config.ini" "$base/config.ini"
+    "$bin/medir_ventana" --idle-ms 10000 -- "$ANTES/dravik_qt" | tee -a "$work/antes"
+  fi
+done
+
+p=$(campo painted_ms < "$work/prog" | median)
+v=$(campo painted_ms < "$work/vacia" | median)
+echo
+echo "start to a drawn window, median of $runs runs each, alternating:"
+printf "  dravik_qt       %8.1f ms\n" "$p"
+printf "  bare Qt window  %8.1f ms\n" "$v"
+[ -n "${ANTES:-}" ] && printf "  earlier build   %8.1f ms (idle %s %% of a core, %s MB)\n" \
+  "$(campo painted_ms < "$work/antes" | median)" "$(campo idle_cpu_pct < "$work/antes" | median)" \
+  "$(campo rss_mb < "$work/antes" | median)"
+awk -v p="$p" -v v="$v" 'BEGIN {printf "  ratio           %8.2f\n", p / v}'
+printf "idle, 10 s after the window settled (median): dravik_qt %s %% of a core, %s MB resident; bare window %s %%, %s MB\n" \
+  "$(campo idle_cpu_pct < "$work/prog" | median)" "$(campo rss_mb < "$work/prog" | median)" \
+  "$(campo idle_cpu_pct < "$work/vacia" | median)" "$(campo rss_mb < "$work/vacia" | median)"
+
+fi
+[ "$part" = start ] && exit 0
+
+# Receiving: the master plays one over longer than the whole measurement into the room,
+# noise whose level swings three times a second, so the meter moves as with a voice; the
+# program connects by itself (automatic connection) and plays it on ALSA.
+cp "$work/config.ini" "$base/config.ini"
+sox -n -r 8000 -c 1 -b 16 -e signed-integer "$work/over.wav" synth 40 pinknoise tremolo 3 90 vol 0.5
+"$bin/dravik-master" --address "$master_ip" --room DEVTEST --play "$work/over.wav" --every 1 --quiet \
+  --ping-ms 5000 < /dev/null > "$work/master.log" 2>&1 &
+pids+=($!)
+"$bin/dravik_qt" > "$work/prog.log" 2>&1 &
+prog=$!
+pids+=($prog)
+for _ in $(seq 300); do grep -q '^playing' "$work/master.log" && break; sleep 0.1; done
+grep -q '^playing' "$work/master.log" || { echo "the program never joined the test master's room" >&2; exit 1; }
+sleep 3   # the over is under way, the meter and the heard list are live
+tick=$(getconf CLK_TCK)
+cpu() { awk '{print $14 + $15}' "/proc/$prog/stat"; }
+antes=$(cpu); bytes_antes=$(stat -c %s "$work/default.out" 2>/dev/null || echo 0)
+sleep 10
+despues=$(cpu); bytes_despues=$(stat -c %s "$work/default.out" 2>/dev/null || echo 0)
+awk -v a="$antes" -v d="$despues" -v t="$tick" -v f="$(( (bytes_despues - bytes_antes) / 320 ))" \
+  'BEGIN {printf "receiving a continuous over for 10 s: %.2f %% of a core for the whole program (%d frames played)\n", (d - a) * 100 / t / 10, f}'
