@@ -13,6 +13,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # run and test
   sqlite3 openssl ca-certificates xvfb xauth dbus dbus-x11 gnome-keyring
+  # the simulated network and its journeys: spoken overs, keys typed into the window
+  espeak-ng xdotool
   libasound2 alsa-utils sox python3 procps
   # resource generation only (scripts/make-*): flags, country file, image tools
   iso-flags-png-320x240 hamradio-files python3-pil librsvg2-bin

@@ -98,18 +98,38 @@ void ServidorAprs::servir() {
 }
 
 void ServidorAprs::leido(const char* datos, std::size_t n) {
-    std::lock_guard lock(mutex_);
-    pendiente_.append(datos, n);
-    std::size_t fin;
-    while ((fin = pendiente_.find('\n')) != std::string::npos) {
-        lineas_.push_back(pendiente_.substr(0, fin + 1));
-        pendiente_.erase(0, fin + 1);
-        if (!logresp_enviado_ && lineas_.back().rfind("user ", 0) == 0) {
-            logresp_enviado_ = true;
-            enviar_todo(cliente_, "# logresp test verified, server T2TEST\r\n");
+    std::vector<std::string> nuevas;
+    std::function<void(const std::string&)> fn;
+    {
+        std::lock_guard lock(mutex_);
+        pendiente_.append(datos, n);
+        std::size_t fin;
+        while ((fin = pendiente_.find('\n')) != std::string::npos) {
+            lineas_.push_back(pendiente_.substr(0, fin + 1));
+            nuevas.push_back(lineas_.back());
+            pendiente_.erase(0, fin + 1);
+            if (!logresp_enviado_ && lineas_.back().rfind("user ", 0) == 0) {
+                logresp_enviado_ = true;
+                enviar_todo(cliente_, al_login_ ? al_login_(lineas_.back())
+                                                : "# logresp test verified, server T2TEST\r\n");
+            }
         }
+        fn = al_recibir_;
     }
     cv_.notify_all();
+    if (fn) {
+        for (const std::string& linea : nuevas) fn(linea);
+    }
+}
+
+void ServidorAprs::al_login(std::function<std::string(const std::string&)> respuesta) {
+    std::lock_guard lock(mutex_);
+    al_login_ = std::move(respuesta);
+}
+
+void ServidorAprs::al_recibir(std::function<void(const std::string&)> fn) {
+    std::lock_guard lock(mutex_);
+    al_recibir_ = std::move(fn);
 }
 
 std::vector<std::string> ServidorAprs::lineas() const {

@@ -5,6 +5,7 @@
 // bytes a test gives it, and can close the connection.
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -37,6 +38,13 @@ public:
     // Ends the connection from the server's side.
     void cerrar_conexion();
 
+    // The answer to the login line ("user ..."), terminator included; the default verifies
+    // every login. Called under the server's lock: it must not call the server.
+    void al_login(std::function<std::string(const std::string& linea)> respuesta);
+    // Called with each complete line, terminator kept, on the server's thread, after the
+    // login answer went out; it may call enviar().
+    void al_recibir(std::function<void(const std::string& linea)> fn);
+
 private:
     void servir();
     void leido(const char* datos, std::size_t n);
@@ -52,5 +60,7 @@ private:
     bool logresp_enviado_ = false;
     std::string pendiente_;
     std::vector<std::string> lineas_;
+    std::function<std::string(const std::string&)> al_login_;
+    std::function<void(const std::string&)> al_recibir_;
     std::thread hilo_;
 };
