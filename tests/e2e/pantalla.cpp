@@ -1,6 +1,5 @@
 #include "pantalla.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
 
@@ -74,7 +73,7 @@ bool Pantalla::captura(const QString& archivo, const QString& titulo) const {
     }
     if (rectangulo.size() != 4) return false;
     const QString programa =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("captura_pantalla"));
+        QDir::current().filePath(QStringLiteral("captura_pantalla"));
     return correr(programa, QStringList{archivo} + rectangulo, display_) == 0;
 }
 

@@ -228,7 +228,7 @@ TEST_F(Recorrido, LogbookAndSettingsSurviveARestart) {
 TEST_F(Recorrido, PicturesOfEveryTabInEveryLanguage) {
     ASSERT_TRUE(Pantalla::hay_xdotool()) << "xdotool is missing (scripts/install-deps.sh)";
     int n = 10;
-    for (const QString idioma : {QStringLiteral("Spanish"), QStringLiteral("English"),
+    for (const QString& idioma : {QStringLiteral("Spanish"), QStringLiteral("English"),
                                  QStringLiteral("Português")}) {
         SCOPED_TRACE(idioma.toStdString());
         preparar(n++, idioma);
