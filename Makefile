@@ -4,7 +4,7 @@ CTEST_ARGS ?=
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: deps run test test-asan test-tsan bench fuzz clean
+.PHONY: deps run test test-asan test-tsan bench fuzz clean demo screenshots
 
 deps:
 	@./scripts/install-deps.sh
@@ -43,6 +43,21 @@ fuzz: deps
 	  -DDRAVIK_SANITIZE=fuzzer -DDRAVIK_FUZZ=ON -DDRAVIK_TESTS=OFF -DDRAVIK_BENCH=OFF
 	cmake --build build/fuzz -j $(JOBS) --target dravik_fuzzers
 	./scripts/run-fuzzers.sh build/fuzz/bin $(FUZZ_SECONDS)
+
+# The whole program against a simulated network on this machine, on a data folder of its
+# own; closing the window stops the network.
+DEMO_DATA ?= $(CURDIR)/build/demo-data
+DEMO_ADDRESS ?= 127.0.66.1
+demo: deps build/debug/build.ninja
+	cmake --build --preset debug -j $(JOBS) --target dravik_qt dravik-sim dravik_resources
+	./build/debug/bin/dravik-sim --address $(DEMO_ADDRESS) --data $(DEMO_DATA) \
+	  --run ./build/debug/bin/dravik_qt
+
+# Pictures of every tab in every language (build/debug/capturas) and the README's picture.
+screenshots: deps build/debug/build.ninja
+	cmake --build --preset debug -j $(JOBS) --target test_e2e
+	ctest --preset debug -R 'Recorrido\.(Connects|Pictures)'
+	mkdir -p docs && cp build/debug/capturas/English/0-connected.png docs/dravik.png
 
 clean:
 	rm -rf build

@@ -4,7 +4,9 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <cstdio>
@@ -111,8 +113,13 @@ int main(int argc, char** argv) {
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (auto it = entorno.cbegin(); it != entorno.cend(); ++it) env.insert(it.key(), it.value());
-    if (cli.isSet(carpeta))
+    if (cli.isSet(carpeta)) {
         env.insert(QStringLiteral("DRAVIK_BASE_DIR"), QDir(cli.value(carpeta)).absolutePath());
+        // The read-only resources stay beside the program, not in the data folder.
+        if (!env.contains(QStringLiteral("DRAVIK_RESOURCE_DIR")))
+            env.insert(QStringLiteral("DRAVIK_RESOURCE_DIR"),
+                       QFileInfo(cli.value(correr)).absolutePath());
+    }
     QProcess programa;
     programa.setProcessEnvironment(env);
     programa.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -123,12 +130,14 @@ int main(int argc, char** argv) {
                      qPrintable(programa.errorString()));
         return 1;
     }
-    bool pedido = false;
+    // Stopped from outside: the program closes as its window would, or is ended.
+    std::optional<QDeadlineTimer> plazo;
     while (!programa.waitForFinished(200)) {
-        if (!pedido && senal_recibida(senales, 0)) {
-            // Closed from outside: the program closes as its window would.
+        if (!plazo && senal_recibida(senales, 0)) {
             programa.terminate();
-            pedido = true;
+            plazo = QDeadlineTimer(10000);
+        } else if (plazo && plazo->hasExpired()) {
+            programa.kill();
         }
     }
     return programa.exitStatus() == QProcess::NormalExit ? programa.exitCode() : 1;
