@@ -54,8 +54,9 @@ std::optional<MensajeAprs> leer_mensaje(const QString& linea) {
     return m;
 }
 
-AprsSim::AprsSim(Opciones opciones) : op_(std::move(opciones)), srv_(op_.direccion) {
-    srv_.al_login([this](const std::string& linea) {
+AprsSim::AprsSim(Opciones opciones)
+    : op_(std::move(opciones)), srv_(std::make_unique<ServidorAprs>(op_.direccion)) {
+    srv_->al_login([this](const std::string& linea) {
         // "user CALL pass NNNNN vers ..."
         const QStringList partes = QString::fromStdString(linea).simplified().split(u' ');
         const QString call = partes.value(1);
@@ -71,13 +72,14 @@ AprsSim::AprsSim(Opciones opciones) : op_(std::move(opciones)), srv_(op_.direcci
             .arg(call, bueno ? QStringLiteral("verified") : QStringLiteral("unverified"))
             .toStdString();
     });
-    srv_.al_recibir([this](const std::string& linea) { recibido(linea); });
+    srv_->al_recibir([this](const std::string& linea) { recibido(linea); });
     hilo_ = std::thread([this] { ciclo(); });
 }
 
 AprsSim::~AprsSim() {
     stop_.set();
     hilo_.join();
+    srv_.reset();
 }
 
 QString AprsSim::operador() const {
@@ -91,7 +93,7 @@ bool AprsSim::verificado() const {
 }
 
 void AprsSim::mandar(Saliente& s) {
-    srv_.enviar(s.linea);
+    srv_->enviar(s.linea);
     ++s.envios;
     s.proximo = Reloj::now() + op_.reintento;
 }
@@ -160,7 +162,7 @@ void AprsSim::recibido(const std::string& linea) {
     } else {
         del_operador_.push_back(*m);
         if (!m->numero.isEmpty())
-            srv_.enviar(linea_de(m->destino, yo, QStringLiteral("ack") + m->numero));
+            srv_->enviar(linea_de(m->destino, yo, QStringLiteral("ack") + m->numero));
         // A station answers a chat message; a contest reply only gets its acknowledgement.
         if (!concursantes_.contains(m->destino) && !m->numero.isEmpty()) {
             const QString numero = QString::number(siguiente_numero_++);

@@ -48,7 +48,7 @@ public:
     AprsSim(const AprsSim&) = delete;
     AprsSim& operator=(const AprsSim&) = delete;
 
-    int puerto() const { return srv_.puerto(); }
+    int puerto() const { return srv_->puerto(); }
     // The callsign of the last login, and whether its passcode was right.
     QString operador() const;
     bool verificado() const;
@@ -63,7 +63,6 @@ public:
     // Messages the operator sent to stations of the cast (acks left out).
     std::vector<MensajeAprs> del_operador() const;
     bool esperar(const std::function<bool()>& condicion, std::chrono::milliseconds limite) const;
-    ServidorAprs& servidor() { return srv_; }
 
 private:
     struct Saliente {
@@ -79,7 +78,7 @@ private:
     void mandar(Saliente& s);
 
     Opciones op_;
-    ServidorAprs srv_;
+    std::unique_ptr<ServidorAprs> srv_;  // its thread calls back into this object
     // Taken by the login answer under the server's lock, so never held around a send.
     mutable std::mutex login_mutex_;
     QString operador_;

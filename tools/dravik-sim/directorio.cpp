@@ -73,25 +73,25 @@ QByteArray Directorio::foto(const QString& callsign) {
 }
 
 Directorio::Directorio(prueba::ServidorHttps& srv, Opciones opciones, Fuentes fuentes)
-    : srv_(srv), op_(std::move(opciones)), fuentes_(std::move(fuentes)) {
-    srv_.ruta(QStringLiteral("/masters.json"),
+    : op_(std::move(opciones)), fuentes_(std::move(fuentes)) {
+    srv.ruta(QStringLiteral("/masters.json"),
               json({QJsonObject{{"name", QStringLiteral("Simulated master")},
                                 {"master", op_.master}}}));
     QJsonArray rooms;
     for (const Sala& s : salas())
         rooms.append(QJsonObject{{"room", s.room}, {"country", s.country}, {"type", s.type}});
-    srv_.ruta(QStringLiteral("/api/rooms4.json"), json(rooms));
-    srv_.ruta(QStringLiteral("/api/whois.json"), [this](const Peticion&) { return whois(); });
-    srv_.ruta(QStringLiteral("/api/active.json"), [this](const Peticion&) { return activos(); });
-    srv_.ruta(QStringLiteral("/api/dmr/user/"), [this](const Peticion& p) { return dmr(p); });
-    srv_.ruta(QStringLiteral("/static/user.csv"), [this](const Peticion&) {
+    srv.ruta(QStringLiteral("/api/rooms4.json"), json(rooms));
+    srv.ruta(QStringLiteral("/api/whois.json"), [this](const Peticion&) { return whois(); });
+    srv.ruta(QStringLiteral("/api/active.json"), [this](const Peticion&) { return activos(); });
+    srv.ruta(QStringLiteral("/api/dmr/user/"), [this](const Peticion& p) { return dmr(p); });
+    srv.ruta(QStringLiteral("/static/user.csv"), [this](const Peticion&) {
         Respuesta r;
         r.cuerpo = usuarios();
         r.cabeceras.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/csv")));
         return r;
     });
-    srv_.ruta(QStringLiteral("/clusters/dravik/api/"), [this](const Peticion&) { return spots(); });
-    srv_.ruta(QStringLiteral("/api/crear-actividad/"),
+    srv.ruta(QStringLiteral("/clusters/dravik/api/"), [this](const Peticion&) { return spots(); });
+    srv.ruta(QStringLiteral("/api/crear-actividad/"),
               [this](const Peticion& p) { return publicar(p); });
 
     QStringList con_pagina;
@@ -99,14 +99,14 @@ Directorio::Directorio(prueba::ServidorHttps& srv, Opciones opciones, Fuentes fu
     if (!op_.operador.isEmpty()) con_pagina << op_.operador;
     for (const QString& call : con_pagina) {
         const QString foto_ruta = QStringLiteral("/fotos/%1.png").arg(call);
-        srv_.ruta(QString::fromLatin1(QRZ) + call,
+        srv.ruta(QString::fromLatin1(QRZ) + call,
                   html(QStringLiteral("<html><body><h1>%1</h1><img id=\"mypic\" src=\"%2\">"
                                       "</body></html>")
                            .arg(call, foto_ruta)));
         Respuesta png;
         png.cuerpo = foto(call);
         png.cabeceras.append(qMakePair(QByteArray("Content-Type"), QByteArray("image/png")));
-        srv_.ruta(foto_ruta, png);
+        srv.ruta(foto_ruta, png);
     }
 
     if (!op_.paquete.isEmpty()) {
@@ -117,14 +117,14 @@ Directorio::Directorio(prueba::ServidorHttps& srv, Opciones opciones, Fuentes fu
             {"version", op_.version},
             {"notas", QStringLiteral("Simulated release: the package is served by the "
                                      "simulated network.")},
-            {"linux", QJsonObject{{"url", srv_.url(ruta)}, {"sha256", QString::fromLatin1(digest)}}},
+            {"linux", QJsonObject{{"url", srv.url(ruta)}, {"sha256", QString::fromLatin1(digest)}}},
         };
-        srv_.ruta(QString::fromLatin1(MANIFIESTO),
+        srv.ruta(QString::fromLatin1(MANIFIESTO),
                   Respuesta::json(QJsonDocument(m).toJson(QJsonDocument::Compact)));
         Respuesta paquete;
         paquete.cuerpo = op_.paquete;
         paquete.cabeceras.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/octet-stream")));
-        srv_.ruta(ruta, paquete);
+        srv.ruta(ruta, paquete);
     }
 }
 

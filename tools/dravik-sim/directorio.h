@@ -47,7 +47,7 @@ public:
         QString version;     // the manifest's version
     };
 
-    // Registers every route on `srv`, which must outlive this object.
+    // Registers every route on `srv`, whose connections must end before this object does.
     Directorio(prueba::ServidorHttps& srv, Opciones opciones, Fuentes fuentes);
 
     std::vector<Publicacion> publicaciones() const;
@@ -69,7 +69,6 @@ private:
     prueba::Respuesta spots() const;
     bool registrado(const QString& callsign) const;
 
-    prueba::ServidorHttps& srv_;
     Opciones op_;
     Fuentes fuentes_;
     mutable std::mutex mutex_;

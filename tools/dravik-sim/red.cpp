@@ -63,7 +63,10 @@ Red::~Red() {
     agenda_.join();
     for (auto& [sala, hilo] : hablantes_)
         if (hilo.joinable()) hilo.join();
-    master_->al_recibir({});
+    // The servers' threads call back into this object: they end before its members do.
+    web_.reset();
+    aprs_.reset();
+    master_.reset();
 }
 
 QMap<QString, QString> Red::entorno() const {
