@@ -260,7 +260,12 @@ TEST_F(Recorrido, PicturesOfEveryTabInEveryLanguage) {
             }
             ++distintas;
             ASSERT_TRUE(pantalla_->teclas(VENTANA, QStringLiteral("ctrl+Tab")));
-            QThread::msleep(700);
+            // The next picture is taken once the window shows the next tab.
+            const QString prueba = carpeta + QStringLiteral("/siguiente.png");
+            EXPECT_TRUE(esperar(
+                [&] { return pantalla_->captura(prueba, VENTANA) && pestanas(prueba) != tira; },
+                15s));
+            QFile::remove(prueba);
         }
         EXPECT_GE(distintas, 4);
         ASSERT_GE(p->cerrar(), 0);
@@ -282,6 +287,8 @@ TEST_F(Recorrido, DISABLED_WatchedStationLoggingInSoundsTheAlarm) {
     sf_close(f);
     const std::vector<std::int16_t> trozo(alarma.begin() + 800, alarma.begin() + 1600);
 
+    // The first who-is list is the one the tracker compares the next ones with.
+    ASSERT_TRUE(esperar([&] { return red_->web().contar("/api/whois.json") > 0; }, 30s));
     red_->presencia(QStringLiteral("LU9ALA"), true);
     // The who-is poll runs every 20 s while connected.
     EXPECT_TRUE(esperar(
