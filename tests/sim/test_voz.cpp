@@ -71,8 +71,10 @@ TEST(VozSimulada, OversGoToTheRoomOnlyAndShowWhileTheyLast) {
     o.intervalo_ping = 60s;
     sim::Red red(o);
     Estacion a("127.0.83.4", 6667), b("127.0.83.5", 6667), c("127.0.83.6", 6667);
-    a.entrar("LU0AAA", "LATAM");
-    b.entrar("LU0BBB", "LATAM");
+    // A room name longer than its 8-character field.
+    a.entrar("LU0AAA", "ARGENTINA");
+    a.enviar(datagrama::pmsg(QStringLiteral("ARGENTINA"), QStringLiteral("Desde la costa")));
+    b.entrar("LU0BBB", "ARGENTINA");
     c.entrar("LU0CCC", "ESPANA");
     ASSERT_TRUE(red.master().esperar(
         [](const auto& d) {
@@ -90,7 +92,7 @@ TEST(VozSimulada, OversGoToTheRoomOnlyAndShowWhileTheyLast) {
     a.recibir(200ms);
     b.recibir(200ms);
     c.recibir(200ms);
-    datagrama::Emisor yo{QStringLiteral("LU0AAA"), QStringLiteral("LATAM"), 0, 0, 7};
+    datagrama::Emisor yo{QStringLiteral("LU0AAA"), QStringLiteral("ARGENTINA"), 0, 0, 7};
     const QByteArray pcm(320, '\x10');
     std::thread hablar([&] {
         for (int i = 0; i < 25; ++i) {
@@ -113,11 +115,12 @@ TEST(VozSimulada, OversGoToTheRoomOnlyAndShowWhileTheyLast) {
     EXPECT_EQ(voces(a.recibir(50ms)), 0) << "no echo to the speaker";
     ASSERT_EQ(activos.size(), 1u);
     EXPECT_EQ(activos[0].callsign, "LU0AAA");
-    EXPECT_EQ(activos[0].room, "LATAM");
+    EXPECT_EQ(activos[0].room, "ARGENTINA");
+    EXPECT_EQ(activos[0].message, "Desde la costa");
     EXPECT_TRUE(red.transmisiones().empty()) << "the end frame closes the over";
 
     // A station of the cast talks into the room the same way.
-    red.emitir(QStringLiteral("CX2SIM"), {}, master_prueba::frames_de_tono(500, 200ms, 0.3));
+    red.emitir(QStringLiteral("LU1SIM"), {}, master_prueba::frames_de_tono(500, 200ms, 0.3));
     EXPECT_EQ(voces(b.recibir(300ms)), 11);
     EXPECT_EQ(voces(c.recibir(50ms)), 0);
 }

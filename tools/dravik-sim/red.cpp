@@ -151,8 +151,8 @@ void Red::recibido(const master_prueba::Datagrama& d) {
     }
     if (d.empieza("PMSG")) {
         std::lock_guard lock(mutex_);
-        // PMSG, the room in 8 characters, then the message
-        clientes_[k].mensaje = QString::fromLatin1(d.datos.mid(12)).trimmed();
+        // The message is the last 20 bytes: the room before it may be longer than its field.
+        clientes_[k].mensaje = QString::fromLatin1(d.datos.right(20)).trimmed();
         return;
     }
     if (!d.empieza("DPCM")) return;
