@@ -223,13 +223,22 @@ TEST_F(Recorrido, LogbookAndSettingsSurviveARestart) {
     }
 }
 
+// Every language in the plain build; sanitizer builds, several times slower, go through the
+// tabs in one, since the pictures are kept from the plain build.
+QStringList idiomas() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return {QStringLiteral("English")};
+#else
+    return {QStringLiteral("Spanish"), QStringLiteral("English"), QStringLiteral("Português")};
+#endif
+}
+
 // Every tab of the window in each language, as pictures kept with the build. Not
 // connected, so that no tab is disabled.
 TEST_F(Recorrido, PicturesOfEveryTabInEveryLanguage) {
     ASSERT_TRUE(Pantalla::hay_xdotool()) << "xdotool is missing (scripts/install-deps.sh)";
     int n = 10;
-    for (const QString& idioma : {QStringLiteral("Spanish"), QStringLiteral("English"),
-                                 QStringLiteral("Português")}) {
+    for (const QString& idioma : idiomas()) {
         SCOPED_TRACE(idioma.toStdString());
         preparar(n++, idioma);
         poner_ini(datos_->path(), "AUTO", "chkbox_auto", QStringLiteral("0"));
