@@ -54,9 +54,9 @@ std::optional<MensajeAprs> leer_mensaje(const QString& linea) {
     return m;
 }
 
-AprsSim::AprsSim(Opciones opciones)
-    : op_(std::move(opciones)), srv_(std::make_unique<ServidorAprs>(op_.direccion)) {
-    srv_->al_login([this](const std::string& linea) {
+AprsSim::AprsSim(Opciones opciones) : op_(std::move(opciones)) {
+    ServidorAprs::Ganchos g;
+    g.al_login = [this](const std::string& linea) {
         // "user CALL pass NNNNN vers ..."
         const QStringList partes = QString::fromStdString(linea).simplified().split(u' ');
         const QString call = partes.value(1);
@@ -71,8 +71,9 @@ AprsSim::AprsSim(Opciones opciones)
         return QStringLiteral("# logresp %1 %2, server DRAVIKSIM\r\n")
             .arg(call, bueno ? QStringLiteral("verified") : QStringLiteral("unverified"))
             .toStdString();
-    });
-    srv_->al_recibir([this](const std::string& linea) { recibido(linea); });
+    };
+    g.al_recibir = [this](const std::string& linea) { recibido(linea); };
+    srv_ = std::make_unique<ServidorAprs>(op_.direccion, std::move(g));
     hilo_ = std::thread([this] { ciclo(); });
 }
 

@@ -24,7 +24,8 @@ void enviar_todo(int fd, std::string_view datos) {
 
 }  // namespace
 
-ServidorAprs::ServidorAprs(const std::string& direccion) {
+ServidorAprs::ServidorAprs(const std::string& direccion, Ganchos ganchos)
+    : ganchos_(std::move(ganchos)) {
     escucha_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int si = 1;
     ::setsockopt(escucha_, SOL_SOCKET, SO_REUSEADDR, &si, sizeof si);
@@ -99,7 +100,6 @@ void ServidorAprs::servir() {
 
 void ServidorAprs::leido(const char* datos, std::size_t n) {
     std::vector<std::string> nuevas;
-    std::function<void(const std::string&)> fn;
     {
         std::lock_guard lock(mutex_);
         pendiente_.append(datos, n);
@@ -110,26 +110,16 @@ void ServidorAprs::leido(const char* datos, std::size_t n) {
             pendiente_.erase(0, fin + 1);
             if (!logresp_enviado_ && lineas_.back().rfind("user ", 0) == 0) {
                 logresp_enviado_ = true;
-                enviar_todo(cliente_, al_login_ ? al_login_(lineas_.back())
-                                                : "# logresp test verified, server T2TEST\r\n");
+                enviar_todo(cliente_, ganchos_.al_login
+                                          ? ganchos_.al_login(lineas_.back())
+                                          : "# logresp test verified, server T2TEST\r\n");
             }
         }
-        fn = al_recibir_;
     }
     cv_.notify_all();
-    if (fn) {
-        for (const std::string& linea : nuevas) fn(linea);
+    if (ganchos_.al_recibir) {
+        for (const std::string& linea : nuevas) ganchos_.al_recibir(linea);
     }
-}
-
-void ServidorAprs::al_login(std::function<std::string(const std::string&)> respuesta) {
-    std::lock_guard lock(mutex_);
-    al_login_ = std::move(respuesta);
-}
-
-void ServidorAprs::al_recibir(std::function<void(const std::string&)> fn) {
-    std::lock_guard lock(mutex_);
-    al_recibir_ = std::move(fn);
 }
 
 std::vector<std::string> ServidorAprs::lineas() const {

@@ -14,7 +14,17 @@
 
 class ServidorAprs {
 public:
-    explicit ServidorAprs(const std::string& direccion);
+    // What a server with behaviour of its own does with the client's lines; both run on the
+    // server's thread.
+    struct Ganchos {
+        // The answer to the login line ("user ..."), terminator included; the default
+        // verifies every login. Called under the server's lock: it must not call the server.
+        std::function<std::string(const std::string& linea)> al_login;
+        // Each complete line, terminator kept, after the login answer went out; it may call
+        // enviar().
+        std::function<void(const std::string& linea)> al_recibir;
+    };
+    explicit ServidorAprs(const std::string& direccion, Ganchos ganchos = {});
     ~ServidorAprs();
     ServidorAprs(const ServidorAprs&) = delete;
     ServidorAprs& operator=(const ServidorAprs&) = delete;
@@ -38,13 +48,6 @@ public:
     // Ends the connection from the server's side.
     void cerrar_conexion();
 
-    // The answer to the login line ("user ..."), terminator included; the default verifies
-    // every login. Called under the server's lock: it must not call the server.
-    void al_login(std::function<std::string(const std::string& linea)> respuesta);
-    // Called with each complete line, terminator kept, on the server's thread, after the
-    // login answer went out; it may call enviar().
-    void al_recibir(std::function<void(const std::string& linea)> fn);
-
 private:
     void servir();
     void leido(const char* datos, std::size_t n);
@@ -60,7 +63,6 @@ private:
     bool logresp_enviado_ = false;
     std::string pendiente_;
     std::vector<std::string> lineas_;
-    std::function<std::string(const std::string&)> al_login_;
-    std::function<void(const std::string&)> al_recibir_;
+    const Ganchos ganchos_;  // fixed before the thread starts
     std::thread hilo_;
 };
