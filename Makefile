@@ -4,7 +4,7 @@ CTEST_ARGS ?=
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: deps run test test-asan test-tsan bench fuzz package clean
+.PHONY: deps run test test-asan test-tsan bench fuzz package clean demo screenshots
 
 deps:
 	@./scripts/install-deps.sh
@@ -52,6 +52,21 @@ package: deps build/release/build.ninja
 	cpack -G DEB --config build/release/CPackConfig.cmake -B build/package
 	rm -rf build/package/_CPack_Packages
 	lintian --fail-on error build/package/dravik_*.deb
+
+# The whole program against a simulated network on this machine, on a data folder of its
+# own; closing the window stops the network.
+DEMO_DATA ?= $(CURDIR)/build/demo-data
+DEMO_ADDRESS ?= 127.0.66.1
+demo: deps build/debug/build.ninja
+	cmake --build --preset debug -j $(JOBS) --target dravik_qt dravik-sim dravik_resources
+	./build/debug/bin/dravik-sim --address $(DEMO_ADDRESS) --data $(DEMO_DATA) \
+	  --run ./build/debug/bin/dravik_qt
+
+# Pictures of every tab in every language (build/debug/capturas) and the README's picture.
+screenshots: deps build/debug/build.ninja
+	cmake --build --preset debug -j $(JOBS) --target test_e2e
+	ctest --preset debug -R 'Recorrido\.(Connects|Pictures)'
+	mkdir -p docs && cp build/debug/capturas/English/0-connected.png docs/dravik.png
 
 clean:
 	rm -rf build

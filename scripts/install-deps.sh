@@ -13,6 +13,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # run and test
   sqlite3 openssl ca-certificates xvfb xauth dbus dbus-x11 gnome-keyring
+  # the simulated network and its journeys: spoken overs, keys typed into the window
+  espeak-ng xdotool
   libasound2 alsa-utils sox python3 procps
   # the Debian package and its checks (make package, tests/package)
   dpkg-dev lintian appstream desktop-file-utils file x11-utils

@@ -24,7 +24,8 @@ void enviar_todo(int fd, std::string_view datos) {
 
 }  // namespace
 
-ServidorAprs::ServidorAprs(const std::string& direccion) {
+ServidorAprs::ServidorAprs(const std::string& direccion, Ganchos ganchos)
+    : ganchos_(std::move(ganchos)) {
     escucha_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int si = 1;
     ::setsockopt(escucha_, SOL_SOCKET, SO_REUSEADDR, &si, sizeof si);
@@ -98,18 +99,27 @@ void ServidorAprs::servir() {
 }
 
 void ServidorAprs::leido(const char* datos, std::size_t n) {
-    std::lock_guard lock(mutex_);
-    pendiente_.append(datos, n);
-    std::size_t fin;
-    while ((fin = pendiente_.find('\n')) != std::string::npos) {
-        lineas_.push_back(pendiente_.substr(0, fin + 1));
-        pendiente_.erase(0, fin + 1);
-        if (!logresp_enviado_ && lineas_.back().rfind("user ", 0) == 0) {
-            logresp_enviado_ = true;
-            enviar_todo(cliente_, "# logresp test verified, server T2TEST\r\n");
+    std::vector<std::string> nuevas;
+    {
+        std::lock_guard lock(mutex_);
+        pendiente_.append(datos, n);
+        std::size_t fin;
+        while ((fin = pendiente_.find('\n')) != std::string::npos) {
+            lineas_.push_back(pendiente_.substr(0, fin + 1));
+            nuevas.push_back(lineas_.back());
+            pendiente_.erase(0, fin + 1);
+            if (!logresp_enviado_ && lineas_.back().rfind("user ", 0) == 0) {
+                logresp_enviado_ = true;
+                enviar_todo(cliente_, ganchos_.al_login
+                                          ? ganchos_.al_login(lineas_.back())
+                                          : "# logresp test verified, server T2TEST\r\n");
+            }
         }
     }
     cv_.notify_all();
+    if (ganchos_.al_recibir) {
+        for (const std::string& linea : nuevas) ganchos_.al_recibir(linea);
+    }
 }
 
 std::vector<std::string> ServidorAprs::lineas() const {

@@ -5,6 +5,7 @@
 // bytes a test gives it, and can close the connection.
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -13,7 +14,17 @@
 
 class ServidorAprs {
 public:
-    explicit ServidorAprs(const std::string& direccion);
+    // What a server with behaviour of its own does with the client's lines; both run on the
+    // server's thread.
+    struct Ganchos {
+        // The answer to the login line ("user ..."), terminator included; the default
+        // verifies every login. Called under the server's lock: it must not call the server.
+        std::function<std::string(const std::string& linea)> al_login;
+        // Each complete line, terminator kept, after the login answer went out; it may call
+        // enviar().
+        std::function<void(const std::string& linea)> al_recibir;
+    };
+    explicit ServidorAprs(const std::string& direccion, Ganchos ganchos = {});
     ~ServidorAprs();
     ServidorAprs(const ServidorAprs&) = delete;
     ServidorAprs& operator=(const ServidorAprs&) = delete;
@@ -52,5 +63,6 @@ private:
     bool logresp_enviado_ = false;
     std::string pendiente_;
     std::vector<std::string> lineas_;
+    const Ganchos ganchos_;  // fixed before the thread starts
     std::thread hilo_;
 };

@@ -146,8 +146,13 @@ struct ServidorHttps::Estado {
     mutable std::mutex mutex;
     std::condition_variable cambio;
     QMap<QString, Respuesta> rutas;
+    QMap<QString, ServidorHttps::Manejador> manejadores;
     std::vector<Peticion> peticiones;
-    std::vector<std::thread> conexiones;
+    struct Conexion {
+        std::thread hilo;
+        std::shared_ptr<std::atomic<bool>> terminada;
+    };
+    std::vector<Conexion> conexiones;
 
     ~Estado() {
         if (escucha >= 0) ::close(escucha);
@@ -308,9 +313,18 @@ struct ServidorHttps::Estado {
             if (listo) {
                 if (auto p = leer_peticion(ssl.get(), fd)) {
                     Respuesta r;
+                    ServidorHttps::Manejador manejador;
                     {
                         std::lock_guard lock(mutex);
-                        r = copia_propia(rutas.value(p->ruta, Respuesta::json("not found", 404)));
+                        manejador = manejadores.value(p->ruta);
+                        if (!manejador) {
+                            r = copia_propia(
+                                rutas.value(p->ruta, Respuesta::json("not found", 404)));
+                        }
+                    }
+                    if (manejador) r = manejador(*p);
+                    {
+                        std::lock_guard lock(mutex);
                         peticiones.push_back(std::move(*p));
                     }
                     cambio.notify_all();
@@ -329,7 +343,18 @@ struct ServidorHttps::Estado {
             const int fd = ::accept4(escucha, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0) continue;
             std::lock_guard lock(mutex);
-            conexiones.emplace_back([this, fd] { atender(fd); });
+            // A server that runs for hours must not keep every finished thread.
+            std::erase_if(conexiones, [](Conexion& c) {
+                if (!c.terminada->load()) return false;
+                c.hilo.join();
+                return true;
+            });
+            auto terminada = std::make_shared<std::atomic<bool>>(false);
+            conexiones.push_back({std::thread([this, fd, terminada] {
+                                      atender(fd);
+                                      terminada->store(true);
+                                  }),
+                                  terminada});
         }
     }
 };
@@ -369,12 +394,17 @@ ServidorHttps::~ServidorHttps() {
     e_->parar.store(true);
     e_->aceptador.join();
     // No thread adds connections any more.
-    for (auto& t : e_->conexiones) t.join();
+    for (auto& c : e_->conexiones) c.hilo.join();
 }
 
 void ServidorHttps::ruta(const QString& ruta, Respuesta respuesta) {
     std::lock_guard lock(e_->mutex);
     e_->rutas.insert(ruta, std::move(respuesta));
+}
+
+void ServidorHttps::ruta(const QString& ruta, Manejador manejador) {
+    std::lock_guard lock(e_->mutex);
+    e_->manejadores.insert(ruta, std::move(manejador));
 }
 
 QString ServidorHttps::direccion() const {

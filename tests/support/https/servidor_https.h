@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -79,6 +80,10 @@ public:
 
     // What `ruta` answers (exact path, query ignored); other paths answer 404.
     void ruta(const QString& ruta, Respuesta respuesta);
+    // An answer made for each request, on the connection's thread, for documents that
+    // change while the server runs. It wins over a fixed answer for the same path.
+    using Manejador = std::function<Respuesta(const Peticion&)>;
+    void ruta(const QString& ruta, Manejador manejador);
 
     QString direccion() const;
     quint16 puerto() const;
