@@ -504,6 +504,7 @@ void MainWindow::ev_aprs_msg(const ev::aprs_msg& e) {
     toast(L.APRS_POPUP + e.origen + QStringLiteral(": ") + e.mensaje);
 }
 void MainWindow::ev_aprs_ack(const ev::aprs_ack&) {}
+void MainWindow::ev_aprs_conexion(const ev::aprs_conexion&) {}
 
 void MainWindow::ev_qso_concurso(const ev::qso_concurso& e) {
     tab_logbook->cargar(tab_logbook->seleccionado());

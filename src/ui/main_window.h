@@ -63,6 +63,7 @@ public:
     void ev_audio_no_encontrado(const ev::audio_no_encontrado& e);
     void ev_aprs_msg(const ev::aprs_msg& e);
     void ev_aprs_ack(const ev::aprs_ack& e);
+    void ev_aprs_conexion(const ev::aprs_conexion& e);
     void ev_online(const ev::online& e);
     void ev_activos(const ev::activos& e);
     void ev_clusters(const ev::clusters& e);
