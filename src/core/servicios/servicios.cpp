@@ -178,6 +178,10 @@ std::optional<std::vector<Spot>> clusters() {
         leer_spot);
 }
 
+QString pagina_orvane() {
+    return base("URL_ORVANE", URL_ORVANE) + QStringLiteral("/clusters/");
+}
+
 QList<QPair<QString, QString>> campos_actividad(const Actividad& d) {
     return {{QStringLiteral("date"), d.date},
             {QStringLiteral("time"), d.time},

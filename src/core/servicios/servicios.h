@@ -40,6 +40,9 @@ std::vector<Sala> salas(const QString& servidor);
 std::optional<std::vector<Activo>> activos(const QString& servidor);
 std::optional<std::vector<Whois>> whois(const QString& servidor);
 std::optional<std::vector<Spot>> clusters();
+// The cluster's public page, opened in the browser.
+QString pagina_orvane();
+
 // A new spot as the cluster's form takes it.
 struct Actividad {
     QString date;        // dd/MM/yyyy
