@@ -40,8 +40,11 @@
 #include "ui/dialogs_info.h"
 #include "ui/lcd.h"
 #include "ui/tabs/about.h"
+#include "ui/tabs/aprs.h"
+#include "ui/tabs/aprs_aviso.h"
 #include "ui/tabs/logbook.h"
 #include "ui/tabs/main_tab.h"
+#include "ui/tabs/orvane.h"
 #include "ui/tabs/settings.h"
 #include "ui/toast.h"
 #include "ui/trabajos.h"
@@ -101,6 +104,7 @@ MainWindow::MainWindow(std::shared_ptr<Config> cfg_, const lang::Textos& L_, QWi
     tabs->addTab(tab_logbook, L.TAB_LOGBOOK);
     tabs->addTab(tab_settings, L.TAB_SETTING);
     tabs->addTab(tab_about, L.TAB_ABOUT);
+    crear_tabs_aprs();
     connect(tabs, &QTabWidget::currentChanged, this, [this] { tab_changed(); });
 
     aviso_alarma = new InfoDialog(this, L.TXT_ALARM_LOG, L, QString());
@@ -112,6 +116,9 @@ MainWindow::MainWindow(std::shared_ptr<Config> cfg_, const lang::Textos& L_, QWi
     columna->addWidget(crear_transmit());
     setCentralWidget(central);
     crear_status_bar();
+    aviso_nuevos = new AvisoAprs({tabs, tab_aprs, aviso_aprs, timer_aviso,
+                                  [this](const QString& t) { toast(t); }, L.APRS_POPUP},
+                                 this);
 
     qApp->installEventFilter(this);
 
@@ -147,6 +154,7 @@ MainWindow::~MainWindow() {
     bridge.reset();
     poller_whois.reset();
     poller_activos.reset();
+    poller_clusters.reset();
     aprs.reset();
     client.reset();
 }
@@ -160,6 +168,30 @@ void MainWindow::en_thread(std::function<Evento()> trabajo) {
 void MainWindow::toast(const QString& texto, const QString& color) { new Toast(this, texto, color); }
 
 void MainWindow::abrir_url(const QString& url) { QDesktopServices::openUrl(QUrl(url)); }
+
+// The APRS and Orvane tabs, placed after the logbook tab.
+void MainWindow::crear_tabs_aprs() {
+    AprsTab::Servicios s_aprs;
+    s_aprs.enviar = [this](const QString& a, const QString& m, bool c) {
+        return aprs->enviar(a, m, c);
+    };
+    s_aprs.my_call = [this] { return cfg->get(&Ajustes::my_call); };
+    s_aprs.lanzar = [](std::function<void()> f) { return trabajos().lanzar(std::move(f)); };
+    s_aprs.emitir = bridge->emisor();
+    s_aprs.ahora = [] { return QDateTime::currentDateTime(); };
+    s_aprs.concursos = ConcursosWidget::servicios_qt();
+    tab_aprs = new AprsTab(L, std::move(s_aprs));
+
+    OrvaneTab::Servicios s_orvane = OrvaneTab::servicios_qt();
+    s_orvane.conectado = [this] { return client->conectado(); };
+    s_orvane.en_thread = [this](std::function<Evento()> f) { en_thread(std::move(f)); };
+    s_orvane.abrir_url = [this](const QString& url) { abrir_url(url); };
+    tab_orvane = new OrvaneTab(*cfg, L, std::move(s_orvane));
+
+    const int despues = tabs->indexOf(tab_logbook) + 1;
+    tabs->insertTab(despues, tab_aprs, QStringLiteral("APRS"));
+    tabs->insertTab(despues + 1, tab_orvane, QStringLiteral("Orvane"));
+}
 
 QWidget* MainWindow::crear_transmit() {
     auto* consola = new QFrame;
@@ -358,6 +390,13 @@ void MainWindow::update_clock() {
 
 void MainWindow::tab_changed() {
     poller_activos.reset();
+    poller_clusters.reset();
+    if (tabs->currentWidget() == tab_orvane) {
+        poller_clusters = std::make_unique<servicios::Poller>(
+            INTERVALO_CLUSTERS, [] { return servicios::clusters(); },
+            [avisar = bridge->emisor()](std::vector<Spot> r) { avisar(ev::clusters{std::move(r)}); });
+        poller_clusters->start();
+    }
     if (tabs->currentWidget() == tab_settings) tab_settings->cargar_dispositivos();
 }
 
@@ -372,6 +411,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     tomar(QStringLiteral("escuchados"), tab_main->log);
     tomar(QStringLiteral("online"), tab_main->online);
     tomar(QStringLiteral("registro"), tab_logbook->registro());
+    tomar(QStringLiteral("orvane"), tab_orvane->tabla);
     const QString ventana = QString::fromLatin1(saveGeometry().toBase64());
     const Ajustes actuales = cfg->valores();
     bool cambio = ventana != actuales.ventana;
@@ -381,6 +421,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (cambio) cfg->guardar_ui(anchos, ventana);
     poller_whois.reset();
     poller_activos.reset();
+    poller_clusters.reset();
     client->desconectar();
     aprs->cerrar();
     ptt->cerrar();
@@ -486,11 +527,12 @@ void MainWindow::ev_usuarios_actualizados(const ev::usuarios_actualizados& e) {
     }
 }
 
-// The monitor and cluster tabs, the APRS tab and the update dialogs are not part of this
-// window yet: their pollers and jobs are never started, so these events do not arrive.
+void MainWindow::ev_clusters(const ev::clusters& e) { tab_orvane->mostrar(e.lista); }
+void MainWindow::ev_publicacion(const ev::publicacion& e) { tab_orvane->publicacion(e.status); }
+
+// The monitor tab and the update dialogs are not part of this window yet: their pollers
+// and jobs are never started, so these events do not arrive.
 void MainWindow::ev_activos(const ev::activos&) {}
-void MainWindow::ev_clusters(const ev::clusters&) {}
-void MainWindow::ev_publicacion(const ev::publicacion&) {}
 void MainWindow::ev_descarga(const ev::descarga&) {}
 void MainWindow::ev_descarga_lista(const ev::descarga_lista&) {}
 
@@ -501,10 +543,15 @@ void MainWindow::ev_version(const ev::version& e) {
 }
 
 void MainWindow::ev_aprs_msg(const ev::aprs_msg& e) {
-    toast(L.APRS_POPUP + e.origen + QStringLiteral(": ") + e.mensaje);
+    tab_aprs->recibido(e.origen, e.destino, e.mensaje);
+    aviso_nuevos->recibido(e.origen, e.mensaje);
+    tab_aprs->responder_concurso(e.origen, e.destino, e.mensaje);
 }
-void MainWindow::ev_aprs_ack(const ev::aprs_ack&) {}
-void MainWindow::ev_aprs_conexion(const ev::aprs_conexion&) {}
+void MainWindow::ev_aprs_ack(const ev::aprs_ack& e) { tab_aprs->ack(e.origen); }
+void MainWindow::ev_aprs_conexion(const ev::aprs_conexion& e) {
+    tab_aprs->conexion(e.conectado);
+    if (!e.conectado) toast(L.APRS_CAIDO, QStringLiteral("red"));
+}
 
 void MainWindow::ev_qso_concurso(const ev::qso_concurso& e) {
     tab_logbook->cargar(tab_logbook->seleccionado());

@@ -12,6 +12,9 @@
 
 class AboutTab;
 class Alarmas;
+class AprsTab;
+class AvisoAprs;
+class OrvaneTab;
 class Bridge;
 class Config;
 class DravikClient;
@@ -85,6 +88,7 @@ protected:
     bool eventFilter(QObject* obj, QEvent* event) override;
 
 private:
+    void crear_tabs_aprs();
     QWidget* crear_transmit();
     void crear_status_bar();
     void tab_changed();
@@ -103,6 +107,7 @@ private:
     std::unique_ptr<Alarmas> alarmas;
     std::unique_ptr<servicios::Poller> poller_whois;
     std::unique_ptr<servicios::Poller> poller_activos;
+    std::unique_ptr<servicios::Poller> poller_clusters;
 
     int estado = ev::IDLE;
     double estado_inicio = 0;
@@ -113,6 +118,9 @@ private:
     QTabWidget* tabs = nullptr;
     MainTab* tab_main = nullptr;
     LogbookTab* tab_logbook = nullptr;
+    AprsTab* tab_aprs = nullptr;
+    OrvaneTab* tab_orvane = nullptr;
+    AvisoAprs* aviso_nuevos = nullptr;
     SettingsTab* tab_settings = nullptr;
     AboutTab* tab_about = nullptr;
     InfoDialog* aviso_alarma = nullptr;

@@ -47,6 +47,8 @@ ConcursoDialog::ConcursoDialog(QWidget* parent, const lang::Textos& L_,
                                QDateTime ahora)
     : QDialog(parent), L(L_), cuadros_(std::move(cuadros)), ahora_(std::move(ahora)) {
     setWindowTitle(L.CONCURSO);
+    // Room for a whole date and time in the limit rows.
+    setMinimumWidth(520);
     if (datos) editado_ = datos->id;
     const concursos::DatosConcurso d = datos ? concursos::DatosConcurso(*datos) : nuevo();
 
