@@ -4,7 +4,7 @@ namespace aprs {
 
 namespace {
 
-// The three parts joined by a character no APRS-IS line carries, so no two keys collide.
+// Source and number never hold a NUL, so the joined key names one triple only.
 QString llave_de(const QString& origen, const QString& numero, const QString& texto) {
     return origen + QChar(0) + numero + QChar(0) + texto;
 }
