@@ -4,13 +4,7 @@
 #include <QTabWidget>
 #include <QTimer>
 
-AvisoAprs::AvisoAprs(Partes partes, QObject* parent) : QObject(parent), p_(std::move(partes)) {
-    connect(p_.boton, &QPushButton::clicked, this,
-            [this] { p_.tabs->setCurrentWidget(p_.pestana); });
-    connect(p_.tabs, &QTabWidget::currentChanged, this, [this] {
-        if (p_.tabs->currentWidget() == p_.pestana) limpiar();
-    });
-}
+AvisoAprs::AvisoAprs(Partes partes, QObject* parent) : QObject(parent), p_(std::move(partes)) {}
 
 void AvisoAprs::recibido(const QString& from_call, const QString& mensaje) {
     if (p_.tabs->currentWidget() == p_.pestana) return;

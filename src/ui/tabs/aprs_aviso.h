@@ -1,7 +1,7 @@
 #pragma once
 // The window's signs of APRS messages that arrived while another tab was shown: a toast,
 // the count in the tab's label, and a blinking status-bar button naming the last sender.
-// Opening the APRS tab, by the tab bar or by that button, clears them.
+// The window clears them when the APRS tab is opened, by the tab bar or by that button.
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -26,6 +26,7 @@ public:
 
     // A received message: signs only when the APRS tab is not the current one.
     void recibido(const QString& from_call, const QString& mensaje);
+    // The count back to 0, the label to "APRS", the button hidden and still.
     void limpiar();
     int nuevos() const { return aprs_nuevos_; }
 
