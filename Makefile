@@ -4,7 +4,7 @@ CTEST_ARGS ?=
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: deps run test test-asan test-tsan bench fuzz clean
+.PHONY: deps run test test-asan test-tsan bench fuzz package clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -43,6 +43,13 @@ fuzz: deps
 	  -DDRAVIK_SANITIZE=fuzzer -DDRAVIK_FUZZ=ON -DDRAVIK_TESTS=OFF -DDRAVIK_BENCH=OFF
 	cmake --build build/fuzz -j $(JOBS) --target dravik_fuzzers
 	./scripts/run-fuzzers.sh build/fuzz/bin $(FUZZ_SECONDS)
+
+# The Debian package of a release build: build/package/dravik_<version>_<arch>.deb.
+package: deps build/release/build.ninja
+	cmake --build --preset release -j $(JOBS) --target dravik_qt
+	cpack -G DEB --config build/release/CPackConfig.cmake -B build/package
+	rm -rf build/package/_CPack_Packages
+	lintian --fail-on error build/package/dravik_*.deb
 
 clean:
 	rm -rf build

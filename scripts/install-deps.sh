@@ -14,6 +14,8 @@ PACKAGES=(
   # run and test
   sqlite3 openssl ca-certificates xvfb xauth dbus dbus-x11 gnome-keyring
   libasound2 alsa-utils sox python3 procps
+  # the Debian package and its checks (make package, tests/package)
+  dpkg-dev lintian appstream desktop-file-utils file x11-utils
   # resource generation only (scripts/make-*): flags, country file, image tools
   iso-flags-png-320x240 hamradio-files python3-pil librsvg2-bin
 )

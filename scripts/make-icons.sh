@@ -31,6 +31,11 @@ tmp, salida, *tamanos = sys.argv[1:]
 imagenes = [Image.open(f"{tmp}/icon-{t}.png") for t in tamanos]
 imagenes[-1].save(salida, sizes=[i.size for i in imagenes], append_images=imagenes[:-1])
 PY
+# The desktop's icon in the hicolor sizes, for the Debian package.
+for t in 16 22 24 32 48 64 128 256 512; do
+    png icon "$t" "$t" "$raiz/resources/desktop/icons/$t.png"
+done
+cp "$dibujos/icon.svg" "$raiz/resources/desktop/icons/scalable.svg"
 png notifi 48 48 "$data/notifi.png"
 png orvane 168 44 "$data/orvane.png"
 png sin_foto 100 100 "$raiz/resources/FLAG/00.png"

@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include <QLibraryInfo>
-#include <QMessageBox>
 #include <QTranslator>
 
 #include "app/cierre_por_senal.h"
@@ -19,6 +18,7 @@
 #include "core/logbook/logbook.h"
 #include "core/updater/updater.h"
 #include "lang/idiomas.h"
+#include "ui/cuadros.h"
 #include "ui/trabajos.h"
 #include "ui/main_window.h"
 
@@ -55,7 +55,11 @@ void crear_tablas() {
     QString fallo;
     if (auto r = logbook::crear(); !r) fallo = r.error().texto();
     else if (auto c = concursos::crear(); !c) fallo = c.error().texto();
-    if (!fallo.isEmpty()) QMessageBox::critical(nullptr, QStringLiteral("Error"), fallo);
+    // Both live in the one database file; the operator needs to know which file it is.
+    if (!fallo.isEmpty()) {
+        cuadros_qt().error(nullptr, QStringLiteral("Error"),
+                           QDir::toNativeSeparators(logbook::DATABASE()) + QStringLiteral("\n") + fallo);
+    }
 }
 
 }  // namespace

@@ -3,53 +3,108 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <mutex>
 
 #include "core/entorno.h"
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace core {
 namespace {
 
 std::mutex g_lock;
+QString g_programa;
 QString g_base;
 
-QString carpeta_del_ejecutable() {
-#ifdef Q_OS_LINUX
-    QFileInfo exe(QStringLiteral("/proc/self/exe"));
-    if (exe.exists()) return QFileInfo(exe.canonicalFilePath()).absolutePath();
-#endif
-    return QDir::currentPath();
+QString carpeta_real(const QString& archivo) {
+    const QFileInfo f(archivo);
+    const QString real = f.canonicalFilePath();
+    return QFileInfo(real.isEmpty() ? f.absoluteFilePath() : real).absolutePath();
+}
+
+// argv[0] names the program as it was typed: a bare name was found through PATH.
+QString desde_argv0(const char* argv0) {
+    const QString nombre = argv0 ? QString::fromLocal8Bit(argv0) : QString();
+    if (nombre.isEmpty()) return QDir::currentPath();
+    if (!nombre.contains(QLatin1Char('/'))) {
+        if (const QString hallado = QStandardPaths::findExecutable(nombre); !hallado.isEmpty()) {
+            return carpeta_real(hallado);
+        }
+    }
+    return carpeta_real(nombre);
+}
+
+QString programa_bajo_lock(const char* argv0) {
+    if (g_programa.isEmpty()) g_programa = carpeta_del_programa(argv0);
+    return g_programa;
+}
+
+QString elegir_base(const QString& programa) {
+    if (const QString forzada = entorno::valor("BASE_DIR"); !forzada.isEmpty()) {
+        return QDir(forzada).absolutePath();
+    }
+    return carpeta_de_datos(programa, datos_del_usuario());
+}
+
+bool se_puede_escribir(const QString& carpeta) {
+    if (carpeta.isEmpty() || !QFileInfo(carpeta).isDir()) return false;
+    // Permission bits do not tell: root passes every check, a read-only mount passes them all.
+    QTemporaryFile prueba(QDir(carpeta).filePath(QStringLiteral(".dravik-XXXXXX")));
+    return prueba.open();
 }
 
 }  // namespace
 
-void iniciar(const char* argv0) {
-    QString base;
-    if (const QString forzada = entorno::valor("BASE_DIR"); !forzada.isEmpty()) {
-        base = QDir(forzada).absolutePath();
-    } else {
-#ifdef Q_OS_MACOS
-        if (QString(argv0).contains(QStringLiteral(".app/Contents/MacOS/"))) {
-            base = QDir::homePath() + QStringLiteral("/Library/Application Support/Vazadev Dravik");
-            QDir().mkpath(base + QStringLiteral("/DATABASE"));
-            QDir().mkpath(base + QStringLiteral("/IMAGES"));
-        }
-#endif
-        if (base.isEmpty()) {
-            base = argv0 && *argv0 ? QFileInfo(QString::fromLocal8Bit(argv0)).absolutePath()
-                                   : carpeta_del_ejecutable();
-        }
+QString carpeta_del_programa(const char* argv0) {
+#if defined(Q_OS_LINUX)
+    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    if (!exe.isEmpty()) return QFileInfo(exe).absolutePath();
+#elif defined(Q_OS_WIN)
+    wchar_t buf[32768];
+    const DWORD n = GetModuleFileNameW(nullptr, buf, DWORD(std::size(buf)));
+    if (n > 0 && n < std::size(buf)) {
+        return carpeta_real(QDir::fromNativeSeparators(QString::fromWCharArray(buf, int(n))));
     }
+#endif
+    return desde_argv0(argv0);
+}
+
+bool instalado(const QString& programa) {
+#ifdef Q_OS_MACOS
+    if (programa.contains(QStringLiteral(".app/Contents/MacOS"))) return true;
+#endif
+    return QFileInfo(QDir(programa).filePath(QString::fromLatin1(MARCA_INSTALADO))).isFile();
+}
+
+QString datos_del_usuario() {
+#ifdef Q_OS_MACOS
+    return QDir::homePath() + QStringLiteral("/Library/Application Support/Vazadev Dravik");
+#else
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/dravik");
+#endif
+}
+
+QString carpeta_de_datos(const QString& programa, const QString& datos_usuario) {
+    if (!instalado(programa) && se_puede_escribir(programa)) return QDir(programa).absolutePath();
+    const QDir base(datos_usuario);
+    // A failure shows later, where a file is written, with its path.
+    base.mkpath(QStringLiteral("DATABASE"));
+    base.mkpath(QStringLiteral("IMAGES"));
+    return base.absolutePath();
+}
+
+void iniciar(const char* argv0) {
     std::lock_guard lock(g_lock);
-    g_base = base;
+    g_base = elegir_base(programa_bajo_lock(argv0));
 }
 
 QString BASE_DIR() {
     std::lock_guard lock(g_lock);
-    if (g_base.isEmpty()) {
-        const QString forzada = entorno::valor("BASE_DIR");
-        g_base = forzada.isEmpty() ? carpeta_del_ejecutable() : QDir(forzada).absolutePath();
-    }
+    if (g_base.isEmpty()) g_base = elegir_base(programa_bajo_lock(nullptr));
     return g_base;
 }
 
@@ -57,7 +112,10 @@ QString resource_path(const QString& relativo) {
     // A package (AppImage, macOS bundle) that unpacks its read-only files elsewhere
     // says so through DRAVIK_RESOURCE_DIR.
     QString carpeta = qEnvironmentVariable("DRAVIK_RESOURCE_DIR");
-    if (carpeta.isEmpty()) carpeta = BASE_DIR();
+    if (carpeta.isEmpty()) {
+        std::lock_guard lock(g_lock);
+        carpeta = programa_bajo_lock(nullptr);
+    }
     return QDir(carpeta).filePath(relativo);
 }
 

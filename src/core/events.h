@@ -41,7 +41,7 @@ struct estacion {
     QString bandera;
     std::optional<RegistroDmr> datos;
 };
-struct usuarios_actualizados { bool ok; };
+struct usuarios_actualizados { bool ok; QString motivo; };  // motivo: why it failed
 struct dmr_ids { QStringList ids; };
 struct version { std::optional<Manifiesto> manifiesto; };
 struct descarga { int porcentaje; };

@@ -5,13 +5,11 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QFile>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -21,6 +19,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <chrono>
 #include <cstdio>
 
 #include "core/aprs/client.h"
@@ -34,16 +33,23 @@
 #include "core/servicios/servicios.h"
 #include "core/updater/updater.h"
 #include "lang/formato.h"
+#include "ui/actualizacion.h"
+#include "ui/aviso_alarmas.h"
 #include "ui/ayudas.h"
 #include "ui/bridge.h"
 #include "ui/cuadros.h"
 #include "ui/dialogs_info.h"
+#include "ui/dialogs_lista.h"
+#include "ui/escaneo.h"
 #include "ui/lcd.h"
+#include "ui/mensajes.h"
+#include "ui/qso_dialog.h"
 #include "ui/tabs/about.h"
 #include "ui/tabs/aprs.h"
 #include "ui/tabs/aprs_aviso.h"
 #include "ui/tabs/logbook.h"
 #include "ui/tabs/main_tab.h"
+#include "ui/tabs/monitor.h"
 #include "ui/tabs/orvane.h"
 #include "ui/tabs/settings.h"
 #include "ui/toast.h"
@@ -60,10 +66,24 @@ QIcon icono(const char* archivo) {
 
 QString tres_cifras(qint64 n) { return QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')); }
 
+double ahora_monotono_ms() {
+    return std::chrono::duration<double, std::milli>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Labels of the tabs placed by their own units; the same in every language.
+const QString TAB_APRS = QStringLiteral("APRS");
+const QString TAB_ORVANE = QStringLiteral("Orvane");
+
 }  // namespace
 
-MainWindow::MainWindow(std::shared_ptr<Config> cfg_, const lang::Textos& L_, QWidget* parent)
-    : QMainWindow(parent), cfg(std::move(cfg_)), L(L_) {
+MainWindow::MainWindow(std::shared_ptr<Config> cfg_, const lang::Textos& L_, Entorno entorno,
+                       QWidget* parent)
+    : QMainWindow(parent), cfg(std::move(cfg_)), L(L_), entorno_(std::move(entorno)) {
+    if (!entorno_.ejecutar) entorno_.ejecutar = [](QDialog& d) { return d.exec() == QDialog::Accepted; };
+    if (!entorno_.sonar_alarma) entorno_.sonar_alarma = sonar_alarma;
+
     bridge = std::make_unique<Bridge>();
     conectar(*bridge, *this);
     ptt = std::make_unique<SerialPTT>();
@@ -71,6 +91,23 @@ MainWindow::MainWindow(std::shared_ptr<Config> cfg_, const lang::Textos& L_, QWi
     aprs = std::make_unique<APRSClient>(cfg, bridge->emisor());
     alarmas = std::make_unique<Alarmas>(cfg->get(&Ajustes::alarmas));
     estado_inicio = ahora_epoch();
+
+    Escaneo::Servicios s_scan;
+    s_scan.conectado = [this] { return client->conectado(); };
+    s_scan.ultima_voz = [this] { return client->ultima_voz(); };
+    s_scan.ahora_ms = ahora_monotono_ms;
+    s_scan.scan_rooms = [this] { return cfg->get(&Ajustes::scan_rooms); };
+    s_scan.guardar_scan = [this](const QStringList& l) { return guardado(cfg->guardar_scan(l)); };
+    s_scan.nombres_salas = [this] {
+        QStringList r;
+        for (const Sala& s : tab_main->salas()) r << s.room;
+        return r;
+    };
+    s_scan.seleccionar_sala = [this](const QString& sala) { tab_main->seleccionar_sala(sala); };
+    s_scan.cambiar_sala = [this](const QString& sala) { client->cambiar_sala(sala); };
+    s_scan.mostrar_scan = [this](bool activo) { tab_main->mostrar_scan(activo); };
+    s_scan.ejecutar = [this](ListaDialog& d) { return entorno_.ejecutar(d); };
+    escaneo_ = new Escaneo(L, std::move(s_scan), this);
 
     setWindowTitle(L.TITULO_APP + QStringLiteral(" Version ") +
                    QString::fromLatin1(core::APP_VERSION) + L.AUTOR);
@@ -80,35 +117,63 @@ MainWindow::MainWindow(std::shared_ptr<Config> cfg_, const lang::Textos& L_, QWi
     s_main.btn_conectar = [this] { btn_conectar(); };
     s_main.cambiar_sala = [this](const QString& sala) { cambiar_sala(sala); };
     s_main.btn_rec = [this] { btn_rec(); };
+    s_main.btn_scan = [this] { btn_scan(); };
+    s_main.dialogo_scan = [this] { dialogo_scan(); };
+    s_main.dialogo_alarmas = [this] { dialogo_alarmas(); };
     s_main.abrir_url = [this](const QString& url) { abrir_url(url); };
     s_main.agregar_al_libro = [this](const QString& c) { agregar_al_libro(c); };
+    s_main.set_paises = [this](const QStringList& paises) {
+        if (tab_monitor) tab_monitor->set_paises(paises);
+    };
     s_main.set_salas_auto = [this](const QStringList& salas) {
         if (tab_settings) tab_settings->set_salas_auto(salas);
     };
     tab_main = new MainTab(*cfg, L, std::move(s_main));
 
+    MonitorTab::Servicios s_monitor;
+    s_monitor.salas = [this]() -> const std::vector<Sala>& { return tab_main->salas(); };
+    s_monitor.ir_a_sala = [this](const QString& sala) { ir_a_sala(sala); };
+    tab_monitor = new MonitorTab(*cfg, L, std::move(s_monitor));
+
     LogbookTab::Servicios s_libro = LogbookTab::servicios_qt();
     s_libro.toast = [this](const QString& t, const QString& c) { toast(t, c); };
     s_libro.en_thread = [this](std::function<Evento()> f) { en_thread(std::move(f)); };
+    s_libro.cuadros = entorno_.cuadros;
+    s_libro.ejecutar_dialogo = [this](QsoDialog& d) { return entorno_.ejecutar(d); };
     tab_logbook = new LogbookTab(*cfg, L, std::move(s_libro));
+
+    crear_tabs_aprs();
 
     SettingsTab::Servicios s_ajustes;
     s_ajustes.en_thread = [this](std::function<Evento()> f) { en_thread(std::move(f)); };
     s_ajustes.toast = [this](const QString& t, const QString& c) { toast(t, c); };
     s_ajustes.aplicar_config = [this] { aplicar_config(); };
+    s_ajustes.cuadros = entorno_.cuadros;
     tab_settings = new SettingsTab(*cfg, L, std::move(s_ajustes));
     tab_about = new AboutTab(L);
 
     tabs = new QTabWidget;
     tabs->addTab(tab_main, L.TAB_MAIN);
+    tabs->addTab(tab_monitor, L.TAB_MONITOR);
     tabs->addTab(tab_logbook, L.TAB_LOGBOOK);
+    if (tab_aprs) tabs->addTab(tab_aprs, TAB_APRS);
+    if (tab_orvane) tabs->addTab(tab_orvane, TAB_ORVANE);
     tabs->addTab(tab_settings, L.TAB_SETTING);
     tabs->addTab(tab_about, L.TAB_ABOUT);
-    crear_tabs_aprs();
     connect(tabs, &QTabWidget::currentChanged, this, [this] { tab_changed(); });
 
-    aviso_alarma = new InfoDialog(this, L.TXT_ALARM_LOG, L, QString());
-    aviso_alarma->mensaje()->setObjectName(QStringLiteral("alarmas"));
+    AvisoAlarmas::Servicios s_alarmas;
+    s_alarmas.sonar = entorno_.sonar_alarma;
+    s_alarmas.guardar_alarmas = [this](const QStringList& l) { return guardado(cfg->guardar_alarmas(l)); };
+    s_alarmas.ejecutar = [this](ListaDialog& d) { return entorno_.ejecutar(d); };
+    avisos_ = new AvisoAlarmas(this, *alarmas, L, std::move(s_alarmas));
+
+    Actualizacion::Servicios s_version;
+    s_version.cuadros = entorno_.cuadros;
+    s_version.en_thread = [this](std::function<Evento()> f) { en_thread(std::move(f)); };
+    s_version.avisar = bridge->emisor();
+    s_version.cerrar_ventana = [this] { close(); };
+    actualizacion_ = new Actualizacion(this, L, entorno_.instalacion, std::move(s_version));
 
     auto* central = new QWidget;
     auto* columna = new QVBoxLayout(central);
@@ -142,9 +207,12 @@ MainWindow::MainWindow(std::shared_ptr<Config> cfg_, const lang::Textos& L_, QWi
     aplicar_config();
 
     if (!QFile::exists(lookup::USER_CSV())) {
-        en_thread([] { return Evento(ev::usuarios_actualizados{servicios::descargar_usuarios()}); });
+        en_thread([] {
+            auto r = servicios::descargar_usuarios();
+            return Evento(ev::usuarios_actualizados{r.ok, r.motivo});
+        });
     }
-    en_thread([] { return Evento(ev::version{updater::consultar()}); });
+    en_thread([inst = entorno_.instalacion] { return Evento(ev::version{updater::consultar(inst)}); });
     if (cfg->get(&Ajustes::aprs)) aprs->conectar_en_hilo();
 }
 
@@ -167,30 +235,39 @@ void MainWindow::en_thread(std::function<Evento()> trabajo) {
 
 void MainWindow::toast(const QString& texto, const QString& color) { new Toast(this, texto, color); }
 
+bool MainWindow::guardado(bool ok) {
+    if (!ok) toast(mensajes::ajustes_no_guardados(cfg->archivo()), QStringLiteral("red"));
+    return ok;
+}
+
+void MainWindow::mostrar_texto(const QString& titulo, const QString& texto) {
+    InfoDialog dialogo(this, titulo, L, texto);
+    entorno_.ejecutar(dialogo);
+}
+
 void MainWindow::abrir_url(const QString& url) { QDesktopServices::openUrl(QUrl(url)); }
 
-// The APRS and Orvane tabs, placed after the logbook tab.
+// The APRS tab (with the contests panel) and the Orvane tab.
 void MainWindow::crear_tabs_aprs() {
+    ConcursosWidget::Servicios s_concursos{
+        entorno_.cuadros, [this](QDialog& d) { return entorno_.ejecutar(d); },
+        [] { return QDateTime::currentDateTimeUtc(); }};
     AprsTab::Servicios s_aprs;
-    s_aprs.enviar = [this](const QString& a, const QString& m, bool c) {
-        return aprs->enviar(a, m, c);
-    };
+    s_aprs.enviar = [this](const QString& a, const QString& m, bool c) { return aprs->enviar(a, m, c); };
     s_aprs.my_call = [this] { return cfg->get(&Ajustes::my_call); };
     s_aprs.lanzar = [](std::function<void()> f) { return trabajos().lanzar(std::move(f)); };
     s_aprs.emitir = bridge->emisor();
     s_aprs.ahora = [] { return QDateTime::currentDateTime(); };
-    s_aprs.concursos = ConcursosWidget::servicios_qt();
+    s_aprs.concursos = s_concursos;
     tab_aprs = new AprsTab(L, std::move(s_aprs));
 
     OrvaneTab::Servicios s_orvane = OrvaneTab::servicios_qt();
     s_orvane.conectado = [this] { return client->conectado(); };
+    s_orvane.cuadros = entorno_.cuadros;
+    s_orvane.ejecutar = s_concursos.ejecutar;
     s_orvane.en_thread = [this](std::function<Evento()> f) { en_thread(std::move(f)); };
     s_orvane.abrir_url = [this](const QString& url) { abrir_url(url); };
     tab_orvane = new OrvaneTab(*cfg, L, std::move(s_orvane));
-
-    const int despues = tabs->indexOf(tab_logbook) + 1;
-    tabs->insertTab(despues, tab_aprs, QStringLiteral("APRS"));
-    tabs->insertTab(despues + 1, tab_orvane, QStringLiteral("Orvane"));
 }
 
 QWidget* MainWindow::crear_transmit() {
@@ -243,6 +320,7 @@ void MainWindow::crear_status_bar() {
     aviso_aprs = new QPushButton;
     aviso_aprs->setObjectName(QStringLiteral("aviso_aprs"));
     aviso_aprs->hide();
+    connect(aviso_aprs, &QPushButton::clicked, this, [this] { tab_aprs_actual(); });
     barra->addWidget(titulo_utc);
     barra->addWidget(reloj_utc);
     barra->addWidget(aviso_aprs);
@@ -266,7 +344,7 @@ void MainWindow::aplicar_config() {
     setWindowFlag(Qt::WindowStaysOnTopHint, cfg->get(&Ajustes::alway_on_top));
     show();
     for (const QString& puerto : ptt->abrir(*cfg)) {
-        QMessageBox::critical(this, QStringLiteral("Error"), lang::formato(L.ERROR_SETEO_PORT, puerto));
+        entorno_.cuadros.error(this, QStringLiteral("Error"), lang::formato(L.ERROR_SETEO_PORT, puerto));
     }
     const QString my_call = cfg->get(&Ajustes::my_call);
     btn_transmit->setText(my_call);
@@ -281,7 +359,8 @@ void MainWindow::aplicar_config() {
 void MainWindow::auto_conectar() {
     const QString sala = cfg->get(&Ajustes::auto_room);
     if (client->conectado() || sala.isEmpty()) return;
-    tab_main->seleccionar_sala(sala);
+    // The operator's country and room stay unless the automatic room is listed now.
+    tab_main->seleccionar_si_listada(sala);
     btn_conectar();
 }
 
@@ -292,7 +371,7 @@ void MainWindow::btn_conectar() {
     }
     const QString sala = tab_main->sala();
     if (sala.isEmpty()) {
-        QMessageBox::critical(this, L.TITULO_APP, L.ROOM_SELE);
+        entorno_.cuadros.error(this, L.TITULO_APP, L.ROOM_SELE);
         return;
     }
     client->conectar(sala);
@@ -305,6 +384,17 @@ void MainWindow::cambiar_sala(const QString& sala) {
     en_thread([master] { return Evento(ev::online{servicios::whois(master)}); });
 }
 
+void MainWindow::ir_a_sala(const QString& sala) {
+    if (!client->conectado() || sala.isEmpty() || sala == QLatin1String(servicios::SALA_PRUEBAS)) return;
+    tab_main->seleccionar_sala(sala);
+    cambiar_sala(sala);
+}
+
+void MainWindow::btn_scan() { escaneo_->btn_scan(); }
+void MainWindow::scan_stop() { escaneo_->scan_stop(); }
+void MainWindow::dialogo_scan() { escaneo_->dialogo_scan(this); }
+void MainWindow::dialogo_alarmas() { avisos_->dialogo_alarmas(); }
+
 void MainWindow::pedir_estacion(const QString& callsign) {
     estacion_pedida = callsign;
     en_thread([callsign] {
@@ -315,8 +405,11 @@ void MainWindow::pedir_estacion(const QString& callsign) {
 }
 
 void MainWindow::agregar_al_libro(const QString& callsign) {
+    if (callsign.isEmpty() || callsign == cfg->get(&Ajustes::my_call)) return;
     const auto it = datos_calls.constFind(callsign);
-    const QString nombre = it != datos_calls.constEnd() && it->has_value() ? (*it)->name : QString();
+    // firstname holds the full name.
+    const QString nombre =
+        it != datos_calls.constEnd() && it->has_value() ? (*it)->firstname : QString();
     tab_logbook->agregar(callsign, nombre);
 }
 
@@ -329,20 +422,20 @@ void MainWindow::btn_mute_click() {
 void MainWindow::btn_agc_click() {
     const bool agc = !cfg->get(&Ajustes::agc);
     cfg->set(&Ajustes::agc, agc);
-    if (!cfg->guardar()) toast(QStringLiteral("config.ini"), QStringLiteral("red"));
+    guardado(cfg->guardar());
     repolish(btn_agc, "activo", agc);
 }
 
 void MainWindow::btn_rec() {
     Recorder& rec = client->recorder;
     if (rec.activo.load() && rec.muestras() > 0) {
-        QString archivo = QFileDialog::getSaveFileName(this, QStringLiteral("REC"), QString(),
-                                                       QStringLiteral("WAV Audio Files (*.wav)"));
+        QString archivo = entorno_.cuadros.guardar_archivo(
+            this, QStringLiteral("REC"), QString(), QStringLiteral("WAV Audio Files (*.wav)"), true);
         if (archivo.isEmpty()) return;
         if (!archivo.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive)) archivo += QStringLiteral(".wav");
         rec.activo.store(false);
         if (!rec.guardar(archivo)) {
-            QMessageBox::critical(this, QStringLiteral("Error"), archivo);
+            entorno_.cuadros.error(this, QStringLiteral("Error"), mensajes::grabacion_no_guardada(archivo));
         }
     } else {
         rec.activo.store(!rec.activo.load());
@@ -351,13 +444,7 @@ void MainWindow::btn_rec() {
 }
 
 bool MainWindow::eventFilter(QObject* obj, QEvent* event) {
-    if (event->type() == QEvent::KeyRelease) {
-        auto* tecla = static_cast<QKeyEvent*>(event);
-        if (tecla->key() == Qt::Key_Control && !tecla->isAutoRepeat() && obj->isWindowType() &&
-            cfg->get(&Ajustes::key_ptt)) {
-            client->ptt_toggle();
-        }
-    }
+    if (tecla_ptt.procesar(obj, event) && cfg->get(&Ajustes::key_ptt)) client->ptt_toggle();
     return QMainWindow::eventFilter(obj, event);
 }
 
@@ -389,15 +476,30 @@ void MainWindow::update_clock() {
 }
 
 void MainWindow::tab_changed() {
+    // The activity poller is gone before a cluster poller starts.
     poller_activos.reset();
     poller_clusters.reset();
-    if (tabs->currentWidget() == tab_orvane) {
+    QWidget* actual = tabs->currentWidget();
+    if (actual == tab_aprs) aviso_nuevos->limpiar();
+    if (actual == tab_monitor) {
+        auto cfg_ = cfg;
+        poller_activos = std::make_unique<servicios::Poller>(
+            INTERVALO_ACTIVOS, [cfg_] { return servicios::activos(cfg_->get(&Ajustes::master)); },
+            [avisar = bridge->emisor()](std::vector<Activo> r) { avisar(ev::activos{std::move(r)}); });
+        poller_activos->start();
+    } else if (actual == tab_settings) {
+        tab_settings->cargar_dispositivos();
+        tab_settings->avisar_almacen();
+    } else if (tab_orvane && actual == tab_orvane) {
         poller_clusters = std::make_unique<servicios::Poller>(
             INTERVALO_CLUSTERS, [] { return servicios::clusters(); },
             [avisar = bridge->emisor()](std::vector<Spot> r) { avisar(ev::clusters{std::move(r)}); });
         poller_clusters->start();
     }
-    if (tabs->currentWidget() == tab_settings) tab_settings->cargar_dispositivos();
+}
+
+void MainWindow::tab_aprs_actual() {
+    if (tab_aprs) tabs->setCurrentWidget(tab_aprs);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -410,15 +512,18 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     };
     tomar(QStringLiteral("escuchados"), tab_main->log);
     tomar(QStringLiteral("online"), tab_main->online);
+    tomar(QStringLiteral("monitor"), tab_monitor->tabla);
     tomar(QStringLiteral("registro"), tab_logbook->registro());
-    tomar(QStringLiteral("orvane"), tab_orvane->tabla);
+    if (tab_orvane) tomar(QStringLiteral("orvane"), tab_orvane->findChild<QTreeView*>(QStringLiteral("orvane")));
     const QString ventana = QString::fromLatin1(saveGeometry().toBase64());
     const Ajustes actuales = cfg->valores();
     bool cambio = ventana != actuales.ventana;
     for (auto it = anchos.cbegin(); it != anchos.cend(); ++it) {
         if (actuales.columnas.value(it.key()) != it.value()) cambio = true;
     }
-    if (cambio) cfg->guardar_ui(anchos, ventana);
+    if (cambio && !cfg->guardar_ui(anchos, ventana)) {
+        std::fprintf(stderr, "%s\n", qPrintable(mensajes::ajustes_no_guardados(cfg->archivo())));
+    }
     poller_whois.reset();
     poller_activos.reset();
     poller_clusters.reset();
@@ -434,6 +539,7 @@ void MainWindow::ev_conexion(const ev::conexion& e) {
     tab_main->mostrar_conexion(e.conectado);
     tabs->setTabEnabled(tabs->indexOf(tab_settings), !e.conectado);
     btn_transmit->setEnabled(e.conectado);
+    if (!e.conectado) scan_stop();
     poller_whois.reset();
     if (e.conectado) {
         auto cfg_ = cfg;
@@ -489,13 +595,13 @@ void MainWindow::ev_baneado(const ev::baneado& e) {
                           : e.razon == 2 ? QString(L.REFU_STR_USERCODE)
                           : e.razon == 3 ? QString(L.REFU_STR_UPGRADE)
                                          : QString(L.REFU_STR_UNKNOW);
-    QMessageBox::critical(this, QStringLiteral("Error"),
-                          L.BANEADO_TXT + QLatin1Char('\n') + L.REFU_TEXT + razon);
+    entorno_.cuadros.error(this, QStringLiteral("Error"),
+                           L.BANEADO_TXT + QLatin1Char('\n') + L.REFU_TEXT + razon);
     close();
 }
 
 void MainWindow::ev_error(const ev::error& e) {
-    QMessageBox::critical(this, QStringLiteral("Error"), e.mensaje);
+    entorno_.cuadros.error(this, QStringLiteral("Error"), e.mensaje);
 }
 
 void MainWindow::ev_audio_no_encontrado(const ev::audio_no_encontrado& e) {
@@ -506,7 +612,10 @@ void MainWindow::ev_audio_no_encontrado(const ev::audio_no_encontrado& e) {
 
 // --- directory, look-ups and jobs
 
-void MainWindow::ev_online(const ev::online& e) { tab_main->ev_online(e); }
+void MainWindow::ev_online(const ev::online& e) {
+    tab_main->ev_online(e);
+    avisos_->procesar(e.lista);
+}
 void MainWindow::ev_salas(const ev::salas& e) { tab_main->ev_salas(e); }
 void MainWindow::ev_servidores(const ev::servidores& e) {
     if (!e.lista.empty()) {
@@ -523,24 +632,18 @@ void MainWindow::ev_usuarios_actualizados(const ev::usuarios_actualizados& e) {
     if (e.ok) {
         toast(L.POPUP_UPDATE_FILE_IDS);
     } else {
-        QMessageBox::critical(this, QStringLiteral("Error"), servicios::direccion_usuarios());
+        entorno_.cuadros.error(this, QStringLiteral("Error"),
+                               mensajes::registro_no_descargado(servicios::direccion_usuarios(), e.motivo));
     }
 }
 
+void MainWindow::ev_activos(const ev::activos& e) { tab_monitor->ev_activos(e); }
 void MainWindow::ev_clusters(const ev::clusters& e) { tab_orvane->mostrar(e.lista); }
 void MainWindow::ev_publicacion(const ev::publicacion& e) { tab_orvane->publicacion(e.status); }
 
-// The monitor tab and the update dialogs are not part of this window yet: their pollers
-// and jobs are never started, so these events do not arrive.
-void MainWindow::ev_activos(const ev::activos&) {}
-void MainWindow::ev_descarga(const ev::descarga&) {}
-void MainWindow::ev_descarga_lista(const ev::descarga_lista&) {}
-
-void MainWindow::ev_version(const ev::version& e) {
-    if (!e.manifiesto) return;
-    // Announce only; installing from the window comes with the update dialogs.
-    toast(lang::formato(L.VERSION_NEW, e.manifiesto->version).section(QLatin1Char('\n'), 0, 0));
-}
+void MainWindow::ev_version(const ev::version& e) { actualizacion_->ev_version(e); }
+void MainWindow::ev_descarga(const ev::descarga& e) { actualizacion_->ev_descarga(e); }
+void MainWindow::ev_descarga_lista(const ev::descarga_lista& e) { actualizacion_->ev_descarga_lista(e); }
 
 void MainWindow::ev_aprs_msg(const ev::aprs_msg& e) {
     tab_aprs->recibido(e.origen, e.destino, e.mensaje);
@@ -559,8 +662,8 @@ void MainWindow::ev_qso_concurso(const ev::qso_concurso& e) {
 }
 
 void MainWindow::ev_respuesta_eqsl(const ev::respuesta_eqsl& e) {
-    QMessageBox::information(this, L.REPLY_EQSL, e.texto);
+    mostrar_texto(L.REPLY_EQSL, e.texto);
 }
 void MainWindow::ev_respuesta_qrz(const ev::respuesta_qrz& e) {
-    QMessageBox::information(this, L.REPLY_QRZ, e.texto);
+    mostrar_texto(L.REPLY_QRZ, e.texto);
 }

@@ -8,20 +8,29 @@
 #include <optional>
 
 #include "core/events.h"
+#include "core/updater/updater.h"
 #include "lang/textos.h"
+#include "ui/cuadros.h"
+#include "ui/tecla_ptt.h"
 
 class AboutTab;
+class Actualizacion;
 class Alarmas;
 class AprsTab;
 class AvisoAprs;
 class OrvaneTab;
+class AvisoAlarmas;
+class Escaneo;
 class Bridge;
 class Config;
 class DravikClient;
 class InfoDialog;
 class LCD;
+class ListaDialog;
 class LogbookTab;
 class MainTab;
+class MonitorTab;
+class QDialog;
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -34,6 +43,16 @@ namespace servicios {
 class Poller;
 }
 
+// What the window asks of its surroundings; the defaults are the real ones, tests give
+// their own answers.
+struct EntornoVentana {
+    Cuadros cuadros = cuadros_qt();
+    // Runs a modal dialog (list editors, replies, the contact dialog); true if accepted.
+    std::function<bool(QDialog&)> ejecutar;
+    updater::Instalacion instalacion = updater::instalacion_actual();
+    std::function<void()> sonar_alarma;
+};
+
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -41,18 +60,42 @@ public:
     static constexpr int INTERVALO_ACTIVOS = 1;   // s, while the Monitor tab is shown
     static constexpr int INTERVALO_CLUSTERS = 5;  // s, while the Orvane tab is shown
 
-    MainWindow(std::shared_ptr<Config> cfg, const lang::Textos& L, QWidget* parent = nullptr);
+    using Entorno = EntornoVentana;
+
+    MainWindow(std::shared_ptr<Config> cfg, const lang::Textos& L, Entorno entorno = EntornoVentana(),
+               QWidget* parent = nullptr);
     ~MainWindow() override;
 
     void toast(const QString& texto, const QString& color = QStringLiteral("blue"));
     void abrir_url(const QString& url);
     void aplicar_config();
     void btn_conectar();
+    void auto_conectar();
     void cambiar_sala(const QString& sala);
+    void ir_a_sala(const QString& sala);
+    void btn_scan();
+    void scan_stop();
+    void dialogo_scan();
+    void dialogo_alarmas();
     void pedir_estacion(const QString& callsign);
     void btn_rec();
     void agregar_al_libro(const QString& callsign);
     Emit emisor() const;
+
+    // Read by tests and by the units beside the window.
+    QTabWidget* pestanas() const { return tabs; }
+    MainTab* main_tab() const { return tab_main; }
+    MonitorTab* monitor_tab() const { return tab_monitor; }
+    LogbookTab* logbook_tab() const { return tab_logbook; }
+    SettingsTab* settings_tab() const { return tab_settings; }
+    DravikClient& cliente() const { return *client; }
+    Escaneo& escaneo() const { return *escaneo_; }
+    AvisoAlarmas& avisos() const { return *avisos_; }
+    Actualizacion& actualizacion() const { return *actualizacion_; }
+    bool poller_activos_vivo() const { return poller_activos != nullptr; }
+    bool poller_clusters_vivo() const { return poller_clusters != nullptr; }
+    bool poller_whois_vivo() const { return poller_whois != nullptr; }
+    QPushButton* aviso_aprs_boton() const { return aviso_aprs; }
 
     // Event handlers, called by the bridge on the interface thread.
     void ev_conexion(const ev::conexion& e);
@@ -93,13 +136,17 @@ private:
     void crear_status_bar();
     void tab_changed();
     void update_clock();
-    void auto_conectar();
     void btn_mute_click();
     void btn_agc_click();
     void en_thread(std::function<Evento()> trabajo);
+    void mostrar_texto(const QString& titulo, const QString& texto);
+    // Tells the operator when a settings save failed; returns `ok`.
+    bool guardado(bool ok);
+    void tab_aprs_actual();
 
     std::shared_ptr<Config> cfg;
     const lang::Textos& L;
+    Entorno entorno_;
     std::unique_ptr<Bridge> bridge;
     std::unique_ptr<SerialPTT> ptt;
     std::unique_ptr<DravikClient> client;
@@ -112,18 +159,22 @@ private:
     int estado = ev::IDLE;
     double estado_inicio = 0;
     double ultima_baliza = 0;
+    TeclaPtt tecla_ptt;
     QString estacion_pedida;
     QMap<QString, std::optional<RegistroDmr>> datos_calls;
 
     QTabWidget* tabs = nullptr;
     MainTab* tab_main = nullptr;
+    MonitorTab* tab_monitor = nullptr;
     LogbookTab* tab_logbook = nullptr;
     AprsTab* tab_aprs = nullptr;
     OrvaneTab* tab_orvane = nullptr;
     AvisoAprs* aviso_nuevos = nullptr;
     SettingsTab* tab_settings = nullptr;
     AboutTab* tab_about = nullptr;
-    InfoDialog* aviso_alarma = nullptr;
+    Escaneo* escaneo_ = nullptr;
+    AvisoAlarmas* avisos_ = nullptr;
+    Actualizacion* actualizacion_ = nullptr;
 
     Vumetro* vumetro = nullptr;
     LCD* timer = nullptr;

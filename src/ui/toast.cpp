@@ -15,6 +15,8 @@ Toast::Toast(QWidget* parent, const QString& texto, const QString& color)
       opacidad_(new QGraphicsOpacityEffect(this)),
       animacion_(new QPropertyAnimation(opacidad_, "opacity", this)),
       espera_(new QTimer(this)) {
+    // Messages from the network or the operator are shown as they are, never as markup.
+    setTextFormat(Qt::PlainText);
     if (actual_) actual_->deleteLater();
     actual_ = this;
 

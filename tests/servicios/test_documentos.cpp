@@ -293,9 +293,14 @@ TEST_F(Descarga, FailureLeavesTheOldFile) {
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
         srv.ruta("/static/user.csv", c.respuesta);
-        EXPECT_FALSE(servicios::descargar_usuarios());
+        const servicios::DescargaUsuarios r = servicios::descargar_usuarios();
+        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.motivo.isEmpty());
         EXPECT_EQ(leer(lookup::USER_CSV()), VIEJO);
+        EXPECT_FALSE(QFile::exists(ruta("DATABASE/user.tmp")));
     }
+    srv.ruta("/static/user.csv", Respuesta::json("gone", 404));
+    EXPECT_TRUE(servicios::descargar_usuarios().motivo.contains(QLatin1String("404")));
     {
         SCOPED_TRACE("temporary file cannot be written");
         srv.ruta("/static/user.csv", Respuesta::json("1,NEW\n"));
@@ -305,7 +310,6 @@ TEST_F(Descarga, FailureLeavesTheOldFile) {
         EXPECT_EQ(leer(lookup::USER_CSV()), VIEJO);
         QDir(ruta("DATABASE/user.tmp")).removeRecursively();
     }
-    // A partial temporary file left behind is simply overwritten by the next download.
     EXPECT_TRUE(servicios::descargar_usuarios());
     EXPECT_EQ(leer(lookup::USER_CSV()), "1,NEW\n");
     EXPECT_FALSE(QFile::exists(ruta("DATABASE/user.tmp")));

@@ -66,6 +66,8 @@ protected:
     // What the tab asked of the window.
     std::vector<std::pair<QString, QString>> toasts;
     int aplicados = 0;
+    // The platform's credential store instead of one in memory.
+    bool almacen_del_sistema = false;
     std::vector<std::function<Evento()>> trabajos;
 };
 

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -17,6 +18,7 @@
 #include "core/core.h"
 #include "lang/textos.h"
 #include "support/https/servidor_https.h"
+#include "ui/mensajes.h"
 #include "ui_settings/pestana_prueba.h"
 
 using prueba::Cuadro;
@@ -576,11 +578,28 @@ TEST_F(Pestana, ASaveThatCannotBeWrittenSaysSoInsteadOfAskingForARestart) {
     const auto cuadros = guardar();
     ASSERT_EQ(cuadros.size(), 1u);
     EXPECT_EQ(cuadros[0].titulo, "Error");
-    EXPECT_EQ(cuadros[0].texto, ruta);
+    // Says what could not be written, not just where.
+    EXPECT_EQ(cuadros[0].texto, mensajes::ajustes_no_guardados(ruta));
+    EXPECT_TRUE(cuadros[0].texto.contains(QLatin1String("settings file")));
     EXPECT_TRUE(toasts.empty());
     // In force for this run all the same.
     EXPECT_EQ(cfg->get(&::Ajustes::language), "English");
     EXPECT_EQ(aplicados, 1);
+}
+
+TEST_F(Pestana, WithoutACredentialStoreThePasswordsSayTheyWillNotBeKept) {
+    abrir();
+    ASSERT_NE(tab->sin_almacen, nullptr);
+    EXPECT_TRUE(tab->sin_almacen->isHidden());
+
+    // The system's store, with no session bus to reach it.
+    almacen_del_sistema = true;
+    abrir();
+    if (cfg->almacen_disponible()) GTEST_SKIP() << "a credential store answers on this machine";
+    tab->avisar_almacen();  // as the window does when the tab is shown
+    EXPECT_FALSE(tab->sin_almacen->isHidden());
+    EXPECT_EQ(tab->sin_almacen->text(), mensajes::almacen_ausente());
+    EXPECT_EQ(tab->sin_almacen->textFormat(), Qt::PlainText);
 }
 
 }  // namespace

@@ -226,6 +226,35 @@ TEST_F(Descarga, UnverifiedOrFailedDownloadsLeaveNothing) {
     EXPECT_EQ(srv.contar(QStringLiteral("/p")), 4);  // plain http never reached it
 }
 
+// The package manager owns an installed copy: the new version is announced, nothing is
+// fetched or prepared, even when asked directly.
+TEST_F(Descarga, InstalledCopyIsToldButNeverReplacesItself) {
+    prueba::ServidorHttps srv(QStringLiteral("127.0.5.8"));
+    const QByteArray cuerpo = "PK a package";
+    srv.ruta(QStringLiteral("/p.zip"), con_cuerpo(cuerpo));
+    const Paquete p{srv.url(QStringLiteral("/p.zip")), sha256(cuerpo)};
+    srv.ruta(QStringLiteral("/version.json"),
+             prueba::Respuesta::json(
+                 QStringLiteral(R"({"version":"0.14","windows":{"url":"%1","sha256":"%2"}})")
+                     .arg(p.url, p.sha256)
+                     .toUtf8()));
+    qputenv("DRAVIK_URL_MANIFIESTO", srv.url(QStringLiteral("/version.json")).toUtf8());
+    Instalacion i = windows_();
+    escribir(i.carpeta + QStringLiteral("/dravik.release"), "");
+    ASSERT_EQ(updater::plataforma(i), QStringLiteral("windows"));  // until it is installed
+    escribir(i.carpeta + QStringLiteral("/dravik.instalado"), "");
+
+    const std::optional<Manifiesto> m = updater::consultar(i);
+    qunsetenv("DRAVIK_URL_MANIFIESTO");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->version, QStringLiteral("0.14"));
+    EXPECT_FALSE(updater::plataforma(i));
+    EXPECT_FALSE(updater::paquete_para(*m, i));
+    EXPECT_FALSE(bajar(p, i));
+    EXPECT_EQ(srv.contar(QStringLiteral("/p.zip")), 0);
+    sin_restos(i, "installed copy");
+}
+
 TEST_F(Descarga, CancelMidDownloadLeavesNothing) {
     prueba::ServidorHttps srv(QStringLiteral("127.0.5.5"));
     prueba::Respuesta r;

@@ -34,6 +34,9 @@ TEST(Plataforma, OnlyAnInstalledReleaseUpdatesItself) {
     QDir().mkpath(tmp.filePath(QStringLiteral("otro")));
     escribir(tmp.filePath(QStringLiteral("win/dravik.release")), "");
     escribir(tmp.filePath(QStringLiteral("ro/Dravik.AppImage")), "appimage");
+    // A copy the package manager put in place, even with the Windows release marker.
+    escribir(tmp.filePath(QStringLiteral("paquete/dravik.release")), "");
+    escribir(tmp.filePath(QStringLiteral("paquete/dravik.instalado")), "");
     const auto env = [](std::initializer_list<std::pair<const char*, QString>> vars) {
         QProcessEnvironment e;
         for (const auto& [k, v] : vars) e.insert(QString::fromLatin1(k), v);
@@ -75,6 +78,14 @@ TEST(Plataforma, OnlyAnInstalledReleaseUpdatesItself) {
         {"APPIMAGE names no file",
          {Sistema::linux_, tmp.path(), yo(),
           env({{"APPIMAGE", imagen + QStringLiteral("x")}, {"APPDIR", bin}})},
+         nullptr,
+         std::nullopt},
+        {"installed by a package manager",
+         {Sistema::windows, tmp.path(), tmp.filePath(QStringLiteral("paquete/dravik_qt.exe")), {}},
+         nullptr,
+         std::nullopt},
+        {"installed by a package manager, on Linux",
+         {Sistema::linux_, tmp.path(), tmp.filePath(QStringLiteral("paquete/dravik_qt")), env({})},
          nullptr,
          std::nullopt},
         {"other system",

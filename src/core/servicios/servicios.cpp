@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QUrl>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #ifdef Q_OS_UNIX
@@ -124,22 +126,27 @@ QString mayus_recortada(const QString& s) {
     return s.trimmed().toUpper();
 }
 
-// Writes the body into `destino` as it arrives; false on any network or disk failure.
-bool bajar_a(const QString& url, const QString& destino) {
+// Writes the body into `destino` as it arrives; on any network or disk failure, why.
+std::optional<QString> bajar_a(const QString& url, const QString& destino) {
     QFile archivo(destino);
-    if (!archivo.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    if (!archivo.open(QIODevice::WriteOnly | QIODevice::Truncate)) return archivo.errorString();
+    bool escrito = true;
     http::Flujo flujo;
-    flujo.bloque = [&archivo](std::span<const char> b) {
-        return archivo.write(b.data(), qint64(b.size())) == qint64(b.size());
+    flujo.bloque = [&archivo, &escrito](std::span<const char> b) {
+        escrito = archivo.write(b.data(), qint64(b.size())) == qint64(b.size());
+        return escrito;
     };
     const http::Respuesta r = http::descargar(url, flujo, TIMEOUT_DUMP);
-    if (!r.respondio() || r.status < 200 || r.status >= 300) return false;
-    if (!archivo.flush()) return false;
+    if (!escrito) return archivo.errorString();
+    if (!r.respondio()) return r.error;
+    if (r.status < 200 || r.status >= 300) return QStringLiteral("HTTP %1").arg(r.status);
+    if (!archivo.flush()) return archivo.errorString();
 #ifdef Q_OS_UNIX
-    if (::fsync(archivo.handle()) != 0) return false;
+    if (::fsync(archivo.handle()) != 0) return QString::fromLocal8Bit(std::strerror(errno));
 #endif
     archivo.close();
-    return archivo.error() == QFileDevice::NoError;
+    if (archivo.error() != QFileDevice::NoError) return archivo.errorString();
+    return std::nullopt;
 }
 
 }  // namespace
@@ -219,7 +226,7 @@ QStringList dmr_ids(const QString& licencia) {
     return ids;
 }
 
-bool descargar_usuarios() {
+DescargaUsuarios descargar_usuarios() {
     // Two downloads at once would write the one temporary file together. Never destroyed:
     // a download may still run while the process exits.
     static std::mutex& una_a_la_vez = *new std::mutex;
@@ -227,12 +234,17 @@ bool descargar_usuarios() {
     const QString destino = lookup::USER_CSV();
     const QString temporal = destino.chopped(3) + QStringLiteral("tmp");
     QDir().mkpath(QFileInfo(destino).absolutePath());
-    if (!bajar_a(direccion_usuarios(), temporal)) return false;
-    // One rename: readers see the old file or the new one, never half of either.
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(temporal.toStdU16String()),
-                            std::filesystem::path(destino.toStdU16String()), error);
-    return !error;
+    std::optional<QString> fallo = bajar_a(direccion_usuarios(), temporal);
+    if (!fallo) {
+        // One rename: readers see the old file or the new one, never half of either.
+        std::error_code error;
+        std::filesystem::rename(std::filesystem::path(temporal.toStdU16String()),
+                                std::filesystem::path(destino.toStdU16String()), error);
+        if (!error) return {true, {}};
+        fallo = QString::fromStdString(error.message());
+    }
+    QFile::remove(temporal);
+    return {false, *fallo};
 }
 
 QStringList paises(const std::vector<Sala>& lista_salas, const QString& combo_fav) {

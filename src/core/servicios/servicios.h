@@ -58,8 +58,14 @@ QList<QPair<QString, QString>> campos_actividad(const Actividad& datos);
 // The status of the last answer, or nothing when none came.
 std::optional<int> publicar_actividad(const Actividad& datos);
 QStringList dmr_ids(const QString& licencia);
-// Replaces USER_CSV with a fresh dump in one rename; the old file stays on any failure.
-bool descargar_usuarios();
+// Replaces USER_CSV with a fresh dump in one rename. On any failure the old file stays, no
+// temporary file is left, and `motivo` says why (transport error, HTTP status, disk).
+struct DescargaUsuarios {
+    bool ok = false;
+    QString motivo;
+    explicit operator bool() const { return ok; }
+};
+DescargaUsuarios descargar_usuarios();
 
 // Filters over a room list.
 QStringList paises(const std::vector<Sala>& lista_salas, const QString& combo_fav);

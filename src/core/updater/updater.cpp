@@ -67,6 +67,11 @@ QString appimage(const Instalacion& inst) {
     return QFileInfo(imagen).absoluteFilePath();
 }
 
+// The package manager that put this copy in place replaces it, never the program.
+bool gestionada(const Instalacion& inst) {
+    return core::instalado(QFileInfo(inst.ejecutable).absolutePath());
+}
+
 QString dir_update(const Instalacion& inst) {
     return QDir(inst.carpeta).filePath(QString::fromLatin1(DIR_UPDATE));
 }
@@ -264,6 +269,7 @@ std::optional<Manifiesto> consultar(const Instalacion& inst) {
 }
 
 std::optional<QString> plataforma(const Instalacion& inst) {
+    if (gestionada(inst)) return std::nullopt;
     switch (inst.sistema) {
         case Sistema::windows: {
             const QDir dir = QFileInfo(inst.ejecutable).absoluteDir();
@@ -310,7 +316,7 @@ bool descargar(const Paquete& paquete, const std::function<void(int)>& progreso,
     } else if (!imagen.isEmpty()) {
         destino = imagen + QStringLiteral(".nuevo");
     }
-    const bool valido = !destino.isEmpty() && !paquete.sha256.isEmpty() &&
+    const bool valido = !destino.isEmpty() && !gestionada(inst) && !paquete.sha256.isEmpty() &&
                         QUrl(paquete.url).scheme() == QLatin1String("https");
     if (valido && QDir().mkpath(QFileInfo(destino).absolutePath()) &&
         bajar(paquete, destino, progreso, cancelar)) {

@@ -8,7 +8,9 @@
 //    AppImage that started us does not count), and the AppImage's folder is writable.
 //  - Windows: only when the installation marker MARCA_WINDOWS lies beside the executable;
 //    release packages and the installer ship it, a build tree never has it.
-//  - Anywhere else (macOS, a build tree, a system package): never.
+//  - A copy that a package manager owns (core::instalado: a Debian package, a
+//    `cmake --install`): never, whatever else holds; the check still announces a new version.
+//  - Anywhere else (macOS, a build tree): never.
 //
 // Every operation takes the installation it acts on; tests pass their own (another system,
 // folders, environment) and so run the Windows path on Linux through the same code.

@@ -139,7 +139,11 @@ QWidget* MainTab::crear_tarjeta() {
     auto* datos = new QVBoxLayout;
     datos->setSpacing(0);
     datos->addStretch();
-    for (QLabel* l : {static_cast<QLabel*>(call), dmrid, nombre, calle}) datos->addWidget(l);
+    for (QLabel* l : {static_cast<QLabel*>(call), dmrid, nombre, calle}) {
+        // Registry text is never markup.
+        l->setTextFormat(Qt::PlainText);
+        datos->addWidget(l);
+    }
     datos->addStretch();
 
     auto* alarma = new QPushButton(caja);
@@ -262,6 +266,13 @@ void MainTab::seleccionar_sala(const QString& sala) {
     set_salas(todos);
     const int i = combo_sala->findText(sala);
     if (i >= 0) combo_sala->setCurrentIndex(i);
+}
+
+bool MainTab::seleccionar_si_listada(const QString& sala) {
+    const int i = combo_sala->findText(sala);
+    if (i < 0) return false;
+    combo_sala->setCurrentIndex(i);
+    return true;
 }
 
 QString MainTab::sala() const {

@@ -74,6 +74,8 @@ public:
     void cargar_salas(const std::vector<Sala>& nuevas);
     void set_salas(const QString& pais, bool inicial = false);
     void seleccionar_sala(const QString& sala);
+    // Selects `sala` only when the room list shows it now; the country stays.
+    bool seleccionar_si_listada(const QString& sala);
     QString sala() const;
     const std::vector<Sala>& salas() const { return salas_; }
     void pais_changed();

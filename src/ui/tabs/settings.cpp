@@ -2,15 +2,17 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <sys/stat.h>
 
 #include "core/audio/audio.h"
 #include "core/config.h"
@@ -18,6 +20,7 @@
 #include "core/servicios/servicios.h"
 #include "lang/idiomas.h"
 #include "ui/ayudas.h"
+#include "ui/mensajes.h"
 
 namespace campos {
 
@@ -72,6 +75,18 @@ QWidget* pagina_de(std::initializer_list<QWidget*> columnas) {
     return pagina;
 }
 
+// Which file a path names now: a rename over it gives another one.
+struct HuellaArchivo {
+    bool existe = false;
+    ino_t nodo = 0;
+    bool operator==(const HuellaArchivo&) const = default;
+};
+HuellaArchivo huella(const QString& ruta) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(ruta).constData(), &st) != 0) return {};
+    return {true, st.st_ino};
+}
+
 QString seleccion(const QComboBox* c) {
     return c->currentIndex() >= 0 ? c->currentData().toString() : QString();
 }
@@ -87,8 +102,10 @@ const QStringList SettingsTab::LOCATIONS = {"Argentina", "International"};
 
 SettingsTab::SettingsTab(Config& cfg, const lang::Textos& L, Servicios servicios, QWidget* parent)
     : QWidget(parent), cfg(cfg), L(L), servicios_(std::move(servicios)) {
+    if (!servicios_.cuadros.error) servicios_.cuadros = cuadros_qt();
     construir();
     cargar_dispositivos();
+    avisar_almacen();
     rxctrl_changed(rxctrl_->currentText());
     txctrl_changed(txctrl_->currentText());
 }
@@ -219,7 +236,18 @@ QWidget* SettingsTab::pagina_plataformas() {
     form_qrz->addRow(L.LOGIN_PASS, pass_qrz_);
     apikey_qrz_ = password(a.apikey_qrz);
     form_qrz->addRow(QStringLiteral("QRZ Logbook API"), apikey_qrz_);
-    return pagina_de({eqsl, qrz});
+    QWidget* pagina = pagina_de({eqsl, qrz});
+    // Said where the passwords are typed, so that none is lost unannounced.
+    sin_almacen = new QLabel(mensajes::almacen_ausente());
+    sin_almacen->setObjectName(QStringLiteral("sin_almacen"));
+    sin_almacen->setTextFormat(Qt::PlainText);
+    sin_almacen->setWordWrap(true);
+    auto* envoltura = new QWidget;
+    auto* capas = new QVBoxLayout(envoltura);
+    capas->setContentsMargins(0, 0, 0, 0);
+    capas->addWidget(pagina);
+    capas->addWidget(sin_almacen);
+    return envoltura;
 }
 
 QWidget* SettingsTab::pagina_rx(const QStringList& lista) {
@@ -340,6 +368,11 @@ void SettingsTab::set_salas_auto(const QStringList& rooms) {
         auto_room_->setCurrentIndex(i);
 }
 
+void SettingsTab::avisar_almacen() {
+    // A store found missing only when first used: asked again whenever the tab is shown.
+    sin_almacen->setVisible(!cfg.almacen_disponible());
+}
+
 void SettingsTab::consultar_ids() {
     if (!servicios_.en_thread) return;
     servicios_.en_thread([licencia = my_call_->text()]() -> Evento {
@@ -350,12 +383,14 @@ void SettingsTab::consultar_ids() {
 void SettingsTab::actualizar_ids() {
     if (!servicios_.en_thread) return;
     btn_ids->setEnabled(false);
-    servicios_.en_thread(
-        []() -> Evento { return ev::usuarios_actualizados{servicios::descargar_usuarios()}; });
+    servicios_.en_thread([]() -> Evento {
+        auto r = servicios::descargar_usuarios();
+        return ev::usuarios_actualizados{r.ok, r.motivo};
+    });
 }
 
 void SettingsTab::error(const QString& texto, QWidget* widget, std::optional<int> page) {
-    QMessageBox::critical(this, QStringLiteral("Error"), texto);
+    servicios_.cuadros.error(this, QStringLiteral("Error"), texto);
     if (page) paginas_->setCurrentIndex(*page);
     if (widget) widget->setFocus();
 }
@@ -433,12 +468,18 @@ void SettingsTab::guardar() {
 
     // One swap: a worker thread reading settings sees the old ones or the new ones.
     cfg.set_valores(a);
+    const HuellaArchivo antes = huella(cfg.archivo());
     if (!cfg.guardar()) {
         // Applied for this run, but not kept: say so rather than ask for a restart that
-        // would bring the old settings back.
-        error(cfg.archivo(), nullptr);
+        // would bring the old settings back. The file is replaced by a rename, so a new
+        // identity means it was written and the credential store is what refused.
+        const bool archivo_escrito = cfg.almacen_disponible() && huella(cfg.archivo()) != antes;
+        error(archivo_escrito ? mensajes::credenciales_no_guardadas()
+                              : mensajes::ajustes_no_guardados(cfg.archivo()),
+              nullptr);
     } else if (reiniciar && servicios_.toast) {
         servicios_.toast(L.POPUP_SETTING_RESET, QStringLiteral("red"));
     }
+    avisar_almacen();
     if (servicios_.aplicar_config) servicios_.aplicar_config();
 }

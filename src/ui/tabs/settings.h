@@ -10,10 +10,12 @@
 #include "core/events.h"
 #include "core/registros.h"
 #include "lang/textos.h"
+#include "ui/cuadros.h"
 
 class Config;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -42,6 +44,8 @@ public:
         std::function<void()> aplicar_config;
         // Serial port names that open now; the system's ports when not given.
         std::function<QStringList()> sondear_puertos;
+        // Message boxes; the real ones when not given.
+        Cuadros cuadros;
     };
 
     // Pages of the inner tabs, in order.
@@ -66,8 +70,12 @@ public:
     void actualizar_ids();
     void error(const QString& texto, QWidget* widget, std::optional<int> page = std::nullopt);
     void guardar();
+    // Shows or hides the notice that passwords will not be kept.
+    void avisar_almacen();
 
     QPushButton* btn_ids = nullptr;
+    // Shown beside the passwords while no credential store keeps them.
+    QLabel* sin_almacen = nullptr;
 
 private:
     void construir();
