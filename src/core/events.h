@@ -28,6 +28,8 @@ struct error { QString mensaje; };
 struct audio_no_encontrado { QString dispositivo; };
 struct aprs_msg { QString origen; QString destino; QString mensaje; };
 struct aprs_ack { QString origen; };
+// The APRS-IS line went down (the client keeps trying) or came up again.
+struct aprs_conexion { bool conectado; };
 struct online { std::optional<std::vector<Whois>> lista; };
 struct activos { std::vector<Activo> lista; };
 struct clusters { std::vector<Spot> lista; };
@@ -53,11 +55,11 @@ struct respuesta_qrz { QString texto; };
 
 using Evento = std::variant<ev::conexion, ev::reconectando, ev::estado, ev::rx_call, ev::fin_qso,
                             ev::tx_inicio, ev::baneado, ev::error, ev::audio_no_encontrado,
-                            ev::aprs_msg, ev::aprs_ack, ev::online, ev::activos, ev::clusters,
-                            ev::salas, ev::servidores, ev::estacion, ev::usuarios_actualizados,
-                            ev::dmr_ids, ev::version, ev::descarga, ev::descarga_lista,
-                            ev::publicacion, ev::qso_concurso, ev::respuesta_eqsl,
-                            ev::respuesta_qrz>;
+                            ev::aprs_msg, ev::aprs_ack, ev::aprs_conexion, ev::online,
+                            ev::activos, ev::clusters, ev::salas, ev::servidores, ev::estacion,
+                            ev::usuarios_actualizados, ev::dmr_ids, ev::version, ev::descarga,
+                            ev::descarga_lista, ev::publicacion, ev::qso_concurso,
+                            ev::respuesta_eqsl, ev::respuesta_qrz>;
 
 // Called from any thread; must not block.
 using Emit = std::function<void(Evento)>;

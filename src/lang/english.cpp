@@ -176,6 +176,9 @@ const Textos english{
     .APRS_R1 = " Confirmed ",
     .APRS_R2 = " Unconfirmed ",
     .APRS_POPUP = "Got APRS message from ",
+    .APRS_NO_ENVIADO = " (not sent)",
+    .APRS_CAIDO = "APRS-IS connection lost; reconnecting",
+    .APRS_ENLAZADO = "APRS-IS connected",
     .CONCURSOS = "Contests",
 
     .CONCURSO = "Contest",

@@ -177,6 +177,9 @@ const Textos portugues{
     .APRS_R1 = " Confirmada ",
     .APRS_R2 = " Sem confirmação ",
     .APRS_POPUP = "Mensagem APRS recebida de ",
+    .APRS_NO_ENVIADO = " (não enviado)",
+    .APRS_CAIDO = "Conexão com APRS-IS perdida; reconectando",
+    .APRS_ENLAZADO = "Conectado ao APRS-IS",
     .CONCURSOS = "Concursos",
 
     .CONCURSO = "Concurso",

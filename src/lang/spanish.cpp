@@ -179,6 +179,9 @@ const Textos spanish{
     .APRS_R1 = " Confirmacion ",
     .APRS_R2 = " Sin Confirmacion ",
     .APRS_POPUP = "Recibí un mensaje APRS de ",
+    .APRS_NO_ENVIADO = " (no enviado)",
+    .APRS_CAIDO = "Se perdió la conexión con APRS-IS; reconectando",
+    .APRS_ENLAZADO = "Conectado a APRS-IS",
     .CONCURSOS = "Concursos",
 
     .CONCURSO = "Concurso",

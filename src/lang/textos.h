@@ -55,7 +55,7 @@ public:
     X(MY_DLG_COMMENT) X(MY_DLG_MODE) X(MY_DLG_NAME)                                           \
     X(CONCURSO_QSO)                                                                           \
     X(APRS_INDICATIVO) X(APRS_MENSAJE) X(APRS_TIPO_MSG) X(APRS_BUTTON) X(APRS_R1) X(APRS_R2)  \
-    X(APRS_POPUP) X(CONCURSOS)                                                                \
+    X(APRS_POPUP) X(APRS_NO_ENVIADO) X(APRS_CAIDO) X(APRS_ENLAZADO) X(CONCURSOS)              \
     X(CONCURSO) X(CONCURSO_NOMBRE) X(CONCURSO_ACTIVO) X(CONCURSO_INICIO) X(CONCURSO_FIN)      \
     X(CONCURSO_CUPO) X(CONCURSO_SIN_LIMITE) X(CONCURSO_CONTACTOS) X(CONCURSO_COMENTARIO)      \
     X(CONCURSO_MSG_DUPLICADO) X(CONCURSO_MSG_CUPO) X(CONCURSO_VACIO) X(CONCURSO_VARIABLES)    \

@@ -45,9 +45,12 @@
 #include "ui/mensajes.h"
 #include "ui/qso_dialog.h"
 #include "ui/tabs/about.h"
+#include "ui/tabs/aprs.h"
+#include "ui/tabs/aprs_aviso.h"
 #include "ui/tabs/logbook.h"
 #include "ui/tabs/main_tab.h"
 #include "ui/tabs/monitor.h"
+#include "ui/tabs/orvane.h"
 #include "ui/tabs/settings.h"
 #include "ui/toast.h"
 #include "ui/trabajos.h"
@@ -139,7 +142,7 @@ MainWindow::MainWindow(std::shared_ptr<Config> cfg_, const lang::Textos& L_, Ent
     s_libro.ejecutar_dialogo = [this](QsoDialog& d) { return entorno_.ejecutar(d); };
     tab_logbook = new LogbookTab(*cfg, L, std::move(s_libro));
 
-    // The Orvane and APRS tabs are made here, by their own unit.
+    crear_tabs_aprs();
 
     SettingsTab::Servicios s_ajustes;
     s_ajustes.en_thread = [this](std::function<Evento()> f) { en_thread(std::move(f)); };
@@ -178,6 +181,9 @@ MainWindow::MainWindow(std::shared_ptr<Config> cfg_, const lang::Textos& L_, Ent
     columna->addWidget(crear_transmit());
     setCentralWidget(central);
     crear_status_bar();
+    aviso_nuevos = new AvisoAprs({tabs, tab_aprs, aviso_aprs, timer_aviso,
+                                  [this](const QString& t) { toast(t); }, L.APRS_POPUP},
+                                 this);
 
     qApp->installEventFilter(this);
 
@@ -240,6 +246,29 @@ void MainWindow::mostrar_texto(const QString& titulo, const QString& texto) {
 }
 
 void MainWindow::abrir_url(const QString& url) { QDesktopServices::openUrl(QUrl(url)); }
+
+// The APRS tab (with the contests panel) and the Orvane tab.
+void MainWindow::crear_tabs_aprs() {
+    ConcursosWidget::Servicios s_concursos{
+        entorno_.cuadros, [this](QDialog& d) { return entorno_.ejecutar(d); },
+        [] { return QDateTime::currentDateTimeUtc(); }};
+    AprsTab::Servicios s_aprs;
+    s_aprs.enviar = [this](const QString& a, const QString& m, bool c) { return aprs->enviar(a, m, c); };
+    s_aprs.my_call = [this] { return cfg->get(&Ajustes::my_call); };
+    s_aprs.lanzar = [](std::function<void()> f) { return trabajos().lanzar(std::move(f)); };
+    s_aprs.emitir = bridge->emisor();
+    s_aprs.ahora = [] { return QDateTime::currentDateTime(); };
+    s_aprs.concursos = s_concursos;
+    tab_aprs = new AprsTab(L, std::move(s_aprs));
+
+    OrvaneTab::Servicios s_orvane = OrvaneTab::servicios_qt();
+    s_orvane.conectado = [this] { return client->conectado(); };
+    s_orvane.cuadros = entorno_.cuadros;
+    s_orvane.ejecutar = s_concursos.ejecutar;
+    s_orvane.en_thread = [this](std::function<Evento()> f) { en_thread(std::move(f)); };
+    s_orvane.abrir_url = [this](const QString& url) { abrir_url(url); };
+    tab_orvane = new OrvaneTab(*cfg, L, std::move(s_orvane));
+}
 
 QWidget* MainWindow::crear_transmit() {
     auto* consola = new QFrame;
@@ -451,12 +480,7 @@ void MainWindow::tab_changed() {
     poller_activos.reset();
     poller_clusters.reset();
     QWidget* actual = tabs->currentWidget();
-    if (tab_aprs && actual == tab_aprs) {
-        aprs_nuevos = 0;
-        tabs->setTabText(tabs->indexOf(tab_aprs), TAB_APRS);
-        timer_aviso->stop();
-        aviso_aprs->hide();
-    }
+    if (actual == tab_aprs) aviso_nuevos->limpiar();
     if (actual == tab_monitor) {
         auto cfg_ = cfg;
         poller_activos = std::make_unique<servicios::Poller>(
@@ -614,18 +638,23 @@ void MainWindow::ev_usuarios_actualizados(const ev::usuarios_actualizados& e) {
 }
 
 void MainWindow::ev_activos(const ev::activos& e) { tab_monitor->ev_activos(e); }
-// The cluster and publishing events come from the Orvane tab, placed by its own unit.
-void MainWindow::ev_clusters(const ev::clusters&) {}
-void MainWindow::ev_publicacion(const ev::publicacion&) {}
+void MainWindow::ev_clusters(const ev::clusters& e) { tab_orvane->mostrar(e.lista); }
+void MainWindow::ev_publicacion(const ev::publicacion& e) { tab_orvane->publicacion(e.status); }
 
 void MainWindow::ev_version(const ev::version& e) { actualizacion_->ev_version(e); }
 void MainWindow::ev_descarga(const ev::descarga& e) { actualizacion_->ev_descarga(e); }
 void MainWindow::ev_descarga_lista(const ev::descarga_lista& e) { actualizacion_->ev_descarga_lista(e); }
 
 void MainWindow::ev_aprs_msg(const ev::aprs_msg& e) {
-    toast(L.APRS_POPUP + e.origen + QStringLiteral(": ") + e.mensaje);
+    tab_aprs->recibido(e.origen, e.destino, e.mensaje);
+    aviso_nuevos->recibido(e.origen, e.mensaje);
+    tab_aprs->responder_concurso(e.origen, e.destino, e.mensaje);
 }
-void MainWindow::ev_aprs_ack(const ev::aprs_ack&) {}
+void MainWindow::ev_aprs_ack(const ev::aprs_ack& e) { tab_aprs->ack(e.origen); }
+void MainWindow::ev_aprs_conexion(const ev::aprs_conexion& e) {
+    tab_aprs->conexion(e.conectado);
+    if (!e.conectado) toast(L.APRS_CAIDO, QStringLiteral("red"));
+}
 
 void MainWindow::ev_qso_concurso(const ev::qso_concurso& e) {
     tab_logbook->cargar(tab_logbook->seleccionado());

@@ -16,6 +16,9 @@
 class AboutTab;
 class Actualizacion;
 class Alarmas;
+class AprsTab;
+class AvisoAprs;
+class OrvaneTab;
 class AvisoAlarmas;
 class Escaneo;
 class Bridge;
@@ -106,6 +109,7 @@ public:
     void ev_audio_no_encontrado(const ev::audio_no_encontrado& e);
     void ev_aprs_msg(const ev::aprs_msg& e);
     void ev_aprs_ack(const ev::aprs_ack& e);
+    void ev_aprs_conexion(const ev::aprs_conexion& e);
     void ev_online(const ev::online& e);
     void ev_activos(const ev::activos& e);
     void ev_clusters(const ev::clusters& e);
@@ -127,6 +131,7 @@ protected:
     bool eventFilter(QObject* obj, QEvent* event) override;
 
 private:
+    void crear_tabs_aprs();
     QWidget* crear_transmit();
     void crear_status_bar();
     void tab_changed();
@@ -154,7 +159,6 @@ private:
     int estado = ev::IDLE;
     double estado_inicio = 0;
     double ultima_baliza = 0;
-    int aprs_nuevos = 0;
     TeclaPtt tecla_ptt;
     QString estacion_pedida;
     QMap<QString, std::optional<RegistroDmr>> datos_calls;
@@ -163,9 +167,9 @@ private:
     MainTab* tab_main = nullptr;
     MonitorTab* tab_monitor = nullptr;
     LogbookTab* tab_logbook = nullptr;
-    // The APRS and Orvane tabs are placed by their own unit; null until then.
-    QWidget* tab_aprs = nullptr;
-    QWidget* tab_orvane = nullptr;
+    AprsTab* tab_aprs = nullptr;
+    OrvaneTab* tab_orvane = nullptr;
+    AvisoAprs* aviso_nuevos = nullptr;
     SettingsTab* tab_settings = nullptr;
     AboutTab* tab_about = nullptr;
     Escaneo* escaneo_ = nullptr;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/aprs/client.h"
+#include "core/aprs/packet.h"
 #include "core/config.h"
 #include "core/credenciales.h"
 #include "support/aprs/servidor_aprs.h"
@@ -54,6 +55,7 @@ private:
                    m->mensaje.toStdString();
         }
         if (const auto* a = std::get_if<ev::aprs_ack>(&e)) return "ack " + a->origen.toStdString();
+        if (const auto* c = std::get_if<ev::aprs_conexion>(&e)) return c->conectado ? "up" : "down";
         return "other event";
     }
     std::mutex mutex_;
@@ -222,7 +224,7 @@ TEST_F(Cliente, RecibeMensajesYAcuses) {
                                RUTA + "LU9XYZ   :ack1\n",
                                RUTA + "LU9XYZ   :ack1\n",
                                RUTA + "LU9XYZ   :ack1\n",
-                               RUTA + "W1ABC    :ack12AB\n",
+                               RUTA + "W1ABC    :ack12\n",
                            }));
     EXPECT_EQ(consola,
               "Error parsing packet: packet has no body\n"
@@ -261,12 +263,49 @@ TEST_F(Cliente, UnRepetidoValeOtraVezPasadosDiezMinutos) {
     EXPECT_EQ(escritas(4), std::vector<std::string>(4, RUTA + "LU9XYZ   :ack7\n"));
 }
 
-TEST_F(Cliente, NadaRecibidoCambiaLoQueEscribimos) {
+// Only a message to this station, numbered as the message format has it, is acknowledged,
+// and with that number alone; every message is still reported.
+TEST_F(Cliente, AcusaSoloLoNumeradoParaEstaEstacion) {
     iniciar("127.0.4.6");
     conectar();
-    // A CR inside the number, then what would be a second command to the server.
-    entregar("LU9XYZ>APRS::LU1ABC   :hola{12\r#filter b/EVIL-*\r\n");
-    EXPECT_EQ(escritas(1), (std::vector<std::string>{RUTA + "LU9XYZ   :ack12#filter b/EVIL-*\n"}));
+    struct Caso {
+        std::string linea;
+        std::string evento;
+        std::string acuse;  // empty: none
+    };
+    const Caso casos[] = {
+        {"LU9XYZ>APRS::LU1ABC   :hola {braces} here", "msg LU9XYZ LU1ABC hola {braces} here", ""},
+        {"LU9XYZ>APRS::LU1ABC   :a {b} c{7", "msg LU9XYZ LU1ABC a {b} c", "LU9XYZ   :ack7"},
+        {"W1ABC>APRS::LU1ABC   :reply{12}AB", "msg W1ABC LU1ABC reply", "W1ABC    :ack12"},
+        {"LU9XYZ>APRS::lu1abc   :minusculas{8", "msg LU9XYZ lu1abc minusculas", "LU9XYZ   :ack8"},
+        {"LU9XYZ>APRS::LU1ABC-11:a la baliza{9", "msg LU9XYZ LU1ABC-11 a la baliza",
+         "LU9XYZ   :ack9"},
+        {"LU9XYZ>APRS::LU1ABC-5 :otro ssid{10", "msg LU9XYZ LU1ABC-5 otro ssid", ""},
+        // The station's own tracker writing to a third party.
+        {"LU1ABC-9>APRS::LU9XYZ   :de mi tracker{11", "msg LU1ABC-9 LU9XYZ de mi tracker", ""},
+        // A CR inside what would be the number, then a would-be second command.
+        {"LU9XYZ>APRS::LU1ABC   :hola{12\r#filter b/EVIL-*", "", ""},
+        {"LU9XYZ>APRS::LU1ABC1  :casi{13", "msg LU9XYZ LU1ABC1 casi", ""},
+    };
+    std::vector<std::string> eventos_esperados, acuses_esperados;
+    for (const Caso& c : casos) {
+        servidor->enviar(c.linea + "\r\n");
+        if (!c.evento.empty()) eventos_esperados.push_back(c.evento);
+        if (!c.acuse.empty()) acuses_esperados.push_back(RUTA + c.acuse + "\n");
+    }
+    // A last acknowledged message: once its acknowledgement is in, so is every earlier one.
+    servidor->enviar("ZZ9ZZ>APRS::LU1ABC   :fin{99\r\n");
+    eventos_esperados.push_back("msg ZZ9ZZ LU1ABC fin");
+    acuses_esperados.push_back(RUTA + "ZZ9ZZ    :ack99\n");
+    ASSERT_TRUE(servidor->esperar_linea(acuses_esperados.back()));
+    ASSERT_TRUE(eventos.esperar(eventos_esperados.size()));
+    auto lista = eventos.lista();
+    // The CR line is reported too, with its text as it came.
+    ASSERT_EQ(lista.size(), eventos_esperados.size() + 1);
+    EXPECT_EQ(lista[7], "msg LU9XYZ LU1ABC hola{12\r#filter b/EVIL-*");
+    lista.erase(lista.begin() + 7);
+    EXPECT_EQ(lista, eventos_esperados);
+    EXPECT_EQ(escritas(), acuses_esperados);
 }
 
 TEST_F(Cliente, Baliza) {
@@ -341,19 +380,43 @@ TEST_F(Cliente, TresEscritoresNoMezclanSusLineas) {
     EXPECT_EQ(recibidas_acks, esperadas_acks);
 }
 
-TEST_F(Cliente, ConexionPerdida) {
+// A lost line is reported and made again; what could not be written is said so, and the
+// next connection carries on with the message numbers.
+TEST_F(Cliente, ConexionPerdidaSeRehace) {
     iniciar("127.0.4.9");
     conectar();
     servidor->enviar("LU9XYZ>APRS::LU1ABC   :ultimo\r\n");
     servidor->cerrar_conexion();
-    ASSERT_TRUE(eventos.esperar(1));
-    EXPECT_EQ(eventos.lista(), std::vector<std::string>{"msg LU9XYZ LU1ABC ultimo"});
-    // Still active: sends are attempted and fail silently; no reconnection.
+    ASSERT_TRUE(eventos.esperar("down"));
+    EXPECT_EQ(eventos.lista(), (std::vector<std::string>{"msg LU9XYZ LU1ABC ultimo", "down"}));
     EXPECT_TRUE(cliente->activo());
-    cliente->enviar(QStringLiteral("LU9XYZ"), QStringLiteral("nadie"), true);
-    cliente->baliza();
-    EXPECT_TRUE(cliente->activo());
-    EXPECT_EQ(servidor->conexiones(), 1);
+    EXPECT_FALSE(cliente->enviar(QStringLiteral("LU9XYZ"), QStringLiteral("nadie"), true));
+
+    ASSERT_TRUE(eventos.esperar("up"));
+    EXPECT_EQ(servidor->conexiones(), 2);
+    EXPECT_TRUE(cliente->enviar(QStringLiteral("LU9XYZ"), QStringLiteral("otra vez"), true));
+    EXPECT_EQ(escritas(3),
+              (std::vector<std::string>{"user LU1ABC pass " + std::to_string(aprs::passcode("LU1ABC")) +
+                                            " vers Vazadev Dravik 0.13\r\n",
+                                        "#filter b/LU1ABC-*\r\n",
+                                        RUTA + "LU9XYZ   :otra vez{00002\r\n"}));
+    entregar("");
+}
+
+// While the server stays away the client keeps trying, and reads the settings afresh at
+// each attempt.
+TEST_F(Cliente, ReintentaMientrasElServidorNoEsta) {
+    iniciar("127.0.4.14");
+    conectar();
+    servidor.reset();
+    ASSERT_TRUE(eventos.esperar("down"));
+    std::this_thread::sleep_for(2500ms);  // past the first wait: that attempt found nobody
+    EXPECT_EQ(eventos.lista(), std::vector<std::string>{"down"});
+    servidor = std::make_unique<ServidorAprs>("127.0.4.14");
+    cfg->set(&Ajustes::aprs_port, QString::number(servidor->puerto()));
+    ASSERT_TRUE(eventos.esperar("up"));
+    EXPECT_EQ(escritas(), std::vector<std::string>{});  // login and filter only
+    entregar("");
 }
 
 TEST_F(Cliente, Cerrar) {

@@ -155,4 +155,40 @@ TEST(Repetidos, VentanaPorOrigenNumeroYTexto) {
     EXPECT_EQ(f.size(), 1u);
 }
 
+// A flood cannot grow the filter: past its capacity the oldest entries go first, and the
+// newest still hold.
+TEST(Repetidos, UnaAvalanchaNoLoHaceCrecer) {
+    using std::chrono::seconds;
+    aprs::Repetidos f(seconds(600), 3);
+    const aprs::Repetidos::Instante t0{seconds(1'700'000'000)};
+    const QString a = QStringLiteral("LU9XYZ"), hola = QStringLiteral("hola");
+    for (int i = 1; i <= 4; ++i) EXPECT_FALSE(f.repetido(a, QString::number(i), hola, t0));
+    EXPECT_EQ(f.size(), 3u);
+    EXPECT_TRUE(f.repetido(a, QStringLiteral("4"), hola, t0 + seconds(1)));
+    EXPECT_TRUE(f.repetido(a, QStringLiteral("2"), hola, t0 + seconds(1)));
+    EXPECT_FALSE(f.repetido(a, QStringLiteral("1"), hola, t0 + seconds(1)));  // pushed out
+
+    aprs::Repetidos grande(seconds(600));
+    for (int i = 0; i < 50'000; ++i) {
+        ASSERT_FALSE(grande.repetido(a, QString::number(i), hola, t0 + seconds(i / 100)));
+    }
+    EXPECT_EQ(grande.size(), aprs::Repetidos::CAPACIDAD);
+}
+
+// A clock set back keeps the entries from the "future" holding, and those behind them
+// still age out once the clock passes them.
+TEST(Repetidos, RelojAtrasado) {
+    using std::chrono::seconds;
+    aprs::Repetidos f(seconds(600));
+    const aprs::Repetidos::Instante t0{seconds(1'700'000'000)};
+    const QString a = QStringLiteral("LU9XYZ"), hola = QStringLiteral("hola");
+    EXPECT_FALSE(f.repetido(a, QStringLiteral("1"), hola, t0 + seconds(3600)));
+    EXPECT_FALSE(f.repetido(a, QStringLiteral("2"), hola, t0));
+    EXPECT_TRUE(f.repetido(a, QStringLiteral("1"), hola, t0 + seconds(10)));
+    EXPECT_TRUE(f.repetido(a, QStringLiteral("2"), hola, t0 + seconds(10)));
+    EXPECT_FALSE(f.repetido(a, QStringLiteral("2"), hola, t0 + seconds(610)));
+    EXPECT_FALSE(f.repetido(a, QStringLiteral("1"), hola, t0 + seconds(4200)));
+    EXPECT_EQ(f.size(), 1u);
+}
+
 }  // namespace

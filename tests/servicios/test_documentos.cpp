@@ -167,12 +167,8 @@ TEST_F(Documentos, HiddenMasterOnlyForDevelopers) {
 TEST_F(Documentos, PublishingSendsTheFormAndReturnsTheStatus) {
     ServidorHttps srv("127.0.2.37");
     apuntar(srv);
-    const QMap<QString, QString> datos = {{"date", "01/02/2024"},
-                                          {"time", "13:05"},
-                                          {"lugar", "SALA & 1"},
-                                          {"tipo_lugar", "Dravik"},
-                                          {"actividad", "IOTA=SA-001 50%"},
-                                          {"callsign", "LU1ABC"}};
+    const servicios::Actividad datos{"01/02/2024",      "13:05",           "SALA & 1",
+                                     "Dravik",          "IOTA=SA-001 50%\nQRV", "LU1ABC"};
     Respuesta final_ = Respuesta::json("ok");
     srv.ruta("/publicado", final_);
     const struct {
@@ -194,9 +190,14 @@ TEST_F(Documentos, PublishingSendsTheFormAndReturnsTheStatus) {
     ASSERT_FALSE(ps.empty());
     EXPECT_EQ(ps[0].metodo, "POST");
     EXPECT_EQ(ps[0].ruta, "/api/crear-actividad/");
-    QMap<QString, QString> recibido;
-    for (const auto& [k, v] : ps[0].formulario()) recibido.insert(k, v);
-    EXPECT_EQ(recibido, datos);
+    // The cluster reads its fields in this order, not in key order.
+    const QList<QPair<QString, QString>> esperado = {{"date", "01/02/2024"},
+                                                     {"time", "13:05"},
+                                                     {"lugar", "SALA & 1"},
+                                                     {"tipo_lugar", "Dravik"},
+                                                     {"actividad", "IOTA=SA-001 50%\nQRV"},
+                                                     {"callsign", "LU1ABC"}};
+    EXPECT_EQ(ps[0].formulario(), esperado);
 
     prueba::poner("URL_ORVANE", "https://127.0.2.37:1");
     EXPECT_EQ(servicios::publicar_actividad(datos), std::nullopt);

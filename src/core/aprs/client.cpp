@@ -1,6 +1,7 @@
 #include "core/aprs/client.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
@@ -14,6 +15,7 @@
 #include "core/config.h"
 #include "core/core.h"
 #include "core/entorno.h"
+#include "core/parada.h"
 
 namespace aprs {
 
@@ -32,6 +34,11 @@ constexpr qsizetype BLOQUE = 1024;
 // An unfinished line longer than this is dropped: APRS-IS lines are a few hundred bytes.
 constexpr qsizetype LARGO_MAXIMO = 64 * 1024;
 constexpr auto ESPERA_CIERRE = std::chrono::seconds(1);
+// Reconnection: the first wait, its doubling bound, and how long a connection must have
+// lasted for the next loss to start again from the first wait.
+constexpr auto REINTENTO_MINIMO = std::chrono::seconds(2);
+constexpr auto REINTENTO_MAXIMO = std::chrono::seconds(120);
+constexpr auto CONEXION_ESTABLE = std::chrono::seconds(60);
 
 }  // namespace
 
@@ -43,6 +50,8 @@ struct APRSClient::Nucleo : std::enable_shared_from_this<Nucleo> {
     std::atomic<bool> activo{false};
     std::atomic<bool> cerrado{false};
     std::atomic<bool> iniciado{false};
+    // Wakes the reconnection wait when the client closes.
+    Parada cierre;
     std::atomic<long long> contador{1};
     // Receive thread only.
     aprs::Repetidos vistos{std::chrono::seconds(REPETIDOS)};
@@ -71,12 +80,16 @@ struct APRSClient::Nucleo : std::enable_shared_from_this<Nucleo> {
     QString my_call() const { return cfg->get(&Ajustes::my_call); }
 
     void lanzar(std::function<void(Nucleo&)> trabajo);
+    std::shared_ptr<ConexionTcp> abrir();
+    bool usar(const std::shared_ptr<ConexionTcp>& c);
     void conectar();
+    void sesion(std::shared_ptr<ConexionTcp> c);
     void cerrar();
     void baliza();
-    void _send(const QString& texto);
+    bool _send(const QString& texto);
     void _rx_loop(const std::shared_ptr<ConexionTcp>& c);
     void _procesar(const QString& linea);
+    bool para_mi(const QString& destino) const;
 };
 
 // The thread keeps the client's state alive; the client's destructor waits a little for it.
@@ -107,28 +120,62 @@ void APRSClient::Nucleo::lanzar(std::function<void(Nucleo&)> trabajo) {
     }
 }
 
-void APRSClient::Nucleo::conectar() {
-    if (cerrado.load() || iniciado.exchange(true)) return;
+// A new connection to the configured server, or nothing.
+std::shared_ptr<ConexionTcp> APRSClient::Nucleo::abrir() {
     const QString host = cfg->get(&Ajustes::aprs_host).trimmed();
     bool ok = false;
     const int puerto = entorno::o("APRS_PORT", cfg->get(&Ajustes::aprs_port)).trimmed().toInt(&ok);
-    if (!ok) return;
-    auto c = ConexionTcp::abrir(host, puerto, ESPERA_CONEXION, [this] { return cerrado.load(); });
-    if (!c) return;
+    if (!ok) return nullptr;
+    return ConexionTcp::abrir(host, puerto, ESPERA_CONEXION, [this] { return cerrado.load(); });
+}
+
+// Makes `c` the connection writers use, and logs in on it; false once closed.
+bool APRSClient::Nucleo::usar(const std::shared_ptr<ConexionTcp>& c) {
     {
         std::lock_guard lock(sock_mutex);
-        if (cerrado.load()) return;
+        if (cerrado.load()) return false;
         sock = c;
         activo = true;
     }
     const QString call = my_call();
     _send(aprs::linea_login(call, QString::fromLatin1(core::APP_VERSION)));
     _send(aprs::linea_filtro(call));
-    lanzar([c](Nucleo& n) { n._rx_loop(c); });
+    return true;
+}
+
+// The first attempt fails silently and is not repeated: a wrong host or port is a matter
+// of settings. Once connected, a lost line is tried again until the client closes.
+void APRSClient::Nucleo::conectar() {
+    if (cerrado.load() || iniciado.exchange(true)) return;
+    auto c = abrir();
+    if (!c || !usar(c)) return;
+    lanzar([c](Nucleo& n) { n.sesion(c); });
+}
+
+void APRSClient::Nucleo::sesion(std::shared_ptr<ConexionTcp> c) {
+    auto espera = std::chrono::duration_cast<std::chrono::milliseconds>(REINTENTO_MINIMO);
+    for (bool repuesta = false;; repuesta = true) {
+        if (repuesta) emitir(ev::aprs_conexion{true});
+        const auto inicio = std::chrono::steady_clock::now();
+        _rx_loop(c);
+        c.reset();
+        if (cerrado.load()) return;
+        emitir(ev::aprs_conexion{false});
+        if (std::chrono::steady_clock::now() - inicio >= CONEXION_ESTABLE) {
+            espera = REINTENTO_MINIMO;
+        }
+        while (!c) {
+            if (cierre.wait(espera)) return;
+            espera = std::min<std::chrono::milliseconds>(espera * 2, REINTENTO_MAXIMO);
+            c = abrir();
+        }
+        if (!usar(c)) return;
+    }
 }
 
 void APRSClient::Nucleo::cerrar() {
     cerrado = true;
+    cierre.set();
     std::shared_ptr<ConexionTcp> c;
     {
         // Under the lock that conectar sets it under, so a connection made meanwhile cannot
@@ -150,14 +197,16 @@ void APRSClient::Nucleo::baliza() {
     if (linea) _send(*linea);
 }
 
-void APRSClient::Nucleo::_send(const QString& texto) {
+bool APRSClient::Nucleo::_send(const QString& texto) {
     const auto c = conexion();
-    if (!c) return;
+    if (!c) return false;
     const QByteArray datos = texto.toUtf8();
     std::lock_guard lock(escritura);
+    if (c->enviar_todo(datos)) return true;
     // A line written in part leaves the stream unusable: end it rather than glue the next
-    // line to a fragment.
-    if (!c->enviar_todo(datos)) c->cortar();
+    // line to a fragment. The receive loop then sees the end and the session reconnects.
+    c->cortar();
+    return false;
 }
 
 void APRSClient::Nucleo::_rx_loop(const std::shared_ptr<ConexionTcp>& c) {
@@ -190,17 +239,27 @@ void APRSClient::Nucleo::_procesar(const QString& linea) {
     }
     const aprs::Paquete& p = *r.paquete;
     if (p.mensaje) {
-        const qsizetype llave = linea.indexOf(u'{');
-        if (llave >= 0) {
-            const QString origen = linea.section(u'>', 0, 0);
-            const QString numero = linea.mid(llave + 1).remove(u'}');
-            _send(aprs::linea_ack(my_call(), origen, numero));
-            if (vistos.repetido(origen, numero, p.mensaje->texto, reloj())) return;
+        const QString& numero = p.mensaje->numero;
+        if (!numero.isEmpty()) {
+            if (para_mi(p.mensaje->destino)) _send(aprs::linea_ack(my_call(), p.origen, numero));
+            if (vistos.repetido(p.origen, numero, p.mensaje->texto, reloj())) return;
         }
         emitir(ev::aprs_msg{p.origen, p.mensaje->destino.trimmed(), p.mensaje->texto});
     } else if (p.respuesta && p.respuesta->tipo == QLatin1String("ack")) {
         emitir(ev::aprs_ack{p.origen});
     }
+}
+
+// The station's own callsign, bare or with the beacon's SSID: the server delivers to both.
+bool APRSClient::Nucleo::para_mi(const QString& destino) const {
+    const Ajustes a = cfg->valores();
+    const QString call = a.my_call.trimmed();
+    const QString d = destino.trimmed();
+    if (call.isEmpty()) return false;
+    if (d.compare(call, Qt::CaseInsensitive) == 0) return true;
+    bool ok = false;
+    const int ssid = a.aprs_ssid.trimmed().toInt(&ok);
+    return ok && d.compare(call + u'-' + QString::number(ssid), Qt::CaseInsensitive) == 0;
 }
 
 APRSClient::APRSClient(std::shared_ptr<Config> cfg, Emit emitir, aprs::Reloj reloj)
@@ -225,10 +284,10 @@ void APRSClient::conectar_en_hilo() {
     n_->lanzar([](Nucleo& n) { n.conectar(); });
 }
 
-void APRSClient::enviar(const QString& to_call, const QString& mensaje, bool confirma) {
+bool APRSClient::enviar(const QString& to_call, const QString& mensaje, bool confirma) {
     std::optional<long long> numero;
     if (confirma) numero = n_->contador.fetch_add(1);
-    n_->_send(aprs::linea_mensaje(n_->my_call(), to_call, mensaje, numero));
+    return n_->_send(aprs::linea_mensaje(n_->my_call(), to_call, mensaje, numero));
 }
 
 void APRSClient::baliza() {

@@ -1,7 +1,8 @@
 #pragma once
 // The station's link to APRS-IS: one TCP connection over which it sends text messages,
 // acknowledgements and position beacons and receives messages, reported through Emit as
-// aprs_msg and aprs_ack. One client for the whole run; it never reconnects by itself.
+// aprs_msg and aprs_ack. One client for the whole run. A line lost after it was made is
+// reported (aprs_conexion) and made again with a growing, bounded wait.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -31,12 +32,13 @@ public:
     APRSClient(const APRSClient&) = delete;
     APRSClient& operator=(const APRSClient&) = delete;
 
-    // Connects, logs in and starts receiving; blocks up to 30 s. Failures are silent.
-    // Only the first call does anything.
+    // Connects, logs in and starts receiving; blocks up to 30 s. A failure here is silent
+    // and not retried. Only the first call does anything.
     void conectar();
     // conectar on a thread of its own.
     void conectar_en_hilo();
-    void enviar(const QString& to_call, const QString& mensaje, bool confirma);
+    // False when the line could not be written (no connection, or it broke).
+    bool enviar(const QString& to_call, const QString& mensaje, bool confirma);
     void baliza();
     // baliza on a thread of its own.
     void baliza_en_hilo();

@@ -127,12 +127,23 @@ std::optional<std::vector<Spot>> clusters() {
     return leer_spots(*c);
 }
 
-std::optional<int> publicar_actividad(const QMap<QString, QString>& datos) {
-    http::Campos campos;
-    for (auto it = datos.cbegin(); it != datos.cend(); ++it) campos.append({it.key(), it.value()});
+QString pagina_orvane() {
+    return base("URL_ORVANE", URL_ORVANE) + QStringLiteral("/clusters/");
+}
+
+QList<QPair<QString, QString>> campos_actividad(const Actividad& d) {
+    return {{QStringLiteral("date"), d.date},
+            {QStringLiteral("time"), d.time},
+            {QStringLiteral("lugar"), d.lugar},
+            {QStringLiteral("tipo_lugar"), d.tipo_lugar},
+            {QStringLiteral("actividad"), d.actividad},
+            {QStringLiteral("callsign"), d.callsign}};
+}
+
+std::optional<int> publicar_actividad(const Actividad& datos) {
     const http::Respuesta r =
         http::post_form(base("URL_ORVANE", URL_ORVANE) + QStringLiteral("/api/crear-actividad/"),
-                        campos, TIMEOUT_PUBLICAR);
+                        campos_actividad(datos), TIMEOUT_PUBLICAR);
     if (!r.respondio()) return std::nullopt;
     return r.status;
 }

@@ -3,7 +3,8 @@
 // Orvane cluster, the DMR user-ID registry; the room and country filters of the main tab.
 // The fetches block (call them on worker threads) and fold every failure into their
 // result; the filters are plain functions for the interface thread.
-#include <QMap>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -39,9 +40,23 @@ std::vector<Sala> salas(const QString& servidor);
 std::optional<std::vector<Activo>> activos(const QString& servidor);
 std::optional<std::vector<Whois>> whois(const QString& servidor);
 std::optional<std::vector<Spot>> clusters();
-// Fields date, time, lugar, tipo_lugar, actividad, callsign. The status of the last
-// answer, or nothing when none came.
-std::optional<int> publicar_actividad(const QMap<QString, QString>& datos);
+// The cluster's public page, opened in the browser.
+QString pagina_orvane();
+
+// A new spot as the cluster's form takes it.
+struct Actividad {
+    QString date;        // dd/MM/yyyy
+    QString time;        // HH:mm, UTC
+    QString lugar;       // room or talk group
+    QString tipo_lugar;  // platform
+    QString actividad;
+    QString callsign;
+    bool operator==(const Actividad&) const = default;
+};
+// The form fields in the order the cluster reads them.
+QList<QPair<QString, QString>> campos_actividad(const Actividad& datos);
+// The status of the last answer, or nothing when none came.
+std::optional<int> publicar_actividad(const Actividad& datos);
 QStringList dmr_ids(const QString& licencia);
 // Replaces USER_CSV with a fresh dump in one rename. On any failure the old file stays, no
 // temporary file is left, and `motivo` says why (transport error, HTTP status, disk).

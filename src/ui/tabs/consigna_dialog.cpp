@@ -1,0 +1,56 @@
+#include "ui/tabs/consigna_dialog.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+ConsignaDialog::ConsignaDialog(QWidget* parent, const lang::Textos& L_, qint64 id_concurso,
+                               std::optional<concursos::Consigna> datos, Cuadros cuadros)
+    : QDialog(parent), L(L_), cuadros_(std::move(cuadros)), id_concurso_(id_concurso) {
+    setWindowTitle(L.CONSIGNA);
+    setFixedWidth(450);
+    if (datos) editada_ = datos->id;
+    auto* form = new QFormLayout(this);
+    frase = new QLineEdit(datos ? datos->frase : QString());
+    frase->setMaxLength(concursos::LARGO_MSG);
+    form->addRow(L.CONSIGNA_FRASE, frase);
+    respuesta = new QLineEdit(datos ? datos->respuesta : QString());
+    respuesta->setMaxLength(concursos::LARGO_MSG);
+    form->addRow(L.CONSIGNA_RESPUESTA, respuesta);
+    coincidencia = new QComboBox;
+    coincidencia->addItems({L.CONSIGNA_EXACTA, L.CONSIGNA_CONTIENE});
+    coincidencia->setCurrentIndex(!datos || datos->exacta ? 0 : 1);
+    form->addRow(L.CONSIGNA_COINCIDENCIA, coincidencia);
+
+    auto* nota = new QLabel(L.CONCURSO_VARIABLES);
+    nota->setTextFormat(Qt::PlainText);
+    nota->setWordWrap(true);
+    form->addRow(nota);
+    auto* botones = new QDialogButtonBox(this);
+    botones->addButton(L.MY_BTN_ACEPT, QDialogButtonBox::AcceptRole);
+    botones->addButton(L.MY_BTN_CANCEL, QDialogButtonBox::RejectRole);
+    connect(botones, &QDialogButtonBox::accepted, this, &ConsignaDialog::ok);
+    connect(botones, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    form->addRow(botones);
+}
+
+void ConsignaDialog::ok() {
+    concursos::DatosConsigna d;
+    d.concurso = id_concurso_;
+    d.frase = frase->text().trimmed();
+    d.respuesta = respuesta->text().trimmed();
+    d.exacta = coincidencia->currentIndex() == 0;
+    if (d.frase.isEmpty() || d.respuesta.isEmpty()) {
+        cuadros_.informar(this, L.CONSIGNA, L.CONSIGNA_INCOMPLETA);
+        (d.frase.isEmpty() ? frase : respuesta)->setFocus();
+        return;
+    }
+    const auto r = concursos::guardar_consigna(d, editada_);
+    if (!r.ok()) {
+        cuadros_.error(this, QStringLiteral("Error"), r.error().texto());
+        return;
+    }
+    accept();
+}

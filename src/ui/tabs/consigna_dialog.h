@@ -1,0 +1,31 @@
+#pragma once
+// Edits one phrase of a contest, or adds one. It is accepted only once the phrase is saved.
+#include <QDialog>
+#include <optional>
+
+#include "core/concursos/concursos.h"
+#include "lang/textos.h"
+#include "ui/cuadros.h"
+
+class QComboBox;
+class QLineEdit;
+
+class ConsignaDialog : public QDialog {
+    Q_OBJECT
+public:
+    // `datos`: the phrase to edit, or nothing for a new phrase of `id_concurso`.
+    ConsignaDialog(QWidget* parent, const lang::Textos& L, qint64 id_concurso,
+                   std::optional<concursos::Consigna> datos, Cuadros cuadros = cuadros_qt());
+
+    void ok();
+
+    QLineEdit* frase;
+    QLineEdit* respuesta;
+    QComboBox* coincidencia;  // Exact first, then Contains
+
+private:
+    const lang::Textos& L;
+    Cuadros cuadros_;
+    qint64 id_concurso_;
+    std::optional<qint64> editada_;
+};

@@ -1,0 +1,23 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cstdio>
+#include <unistd.h>
+
+#include "support/https/autoridad.h"
+
+// The application lives for the whole program, which ends without static teardown once the
+// results are written: keyboard devices made by simulated key presses are Qt statics that
+// crash when destroyed after the application.
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::testing::InitGoogleTest(&argc, argv);
+    prueba::Autoridad::global();  // before any thread reads the environment
+    int qt_argc = 1;
+    char nombre[] = "test_ui_aprs";
+    char* qt_argv[] = {nombre, nullptr};
+    QApplication app(qt_argc, qt_argv);
+    const int resultado = RUN_ALL_TESTS();
+    std::fflush(nullptr);
+    ::_exit(resultado);
+}
