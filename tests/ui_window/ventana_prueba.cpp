@@ -21,6 +21,7 @@
 #include "support/aprs/servidor_aprs.h"
 #include "support/https/autoridad.h"
 #include "ui/aviso_alarmas.h"
+#include "ui/trabajos.h"
 
 namespace prueba {
 namespace {
@@ -68,6 +69,8 @@ public:
         app_ = std::make_unique<QApplication>(argc_, argv_);
     }
     void TearDown() override {
+        // As the program does at exit: no job may still use the servers or OpenSSL below.
+        EXPECT_TRUE(trabajos().terminar(std::chrono::seconds(1)));
         app_.reset();
         servidor_aprs().reset();
         servidor_web().reset();
@@ -134,8 +137,9 @@ bool esperar(const std::function<bool()>& condicion, std::chrono::milliseconds l
 
 void Ventana::SetUp() {
     ASSERT_TRUE(dir.isValid());
-    // The data folder: BASE_DIR is the folder of the program that was started.
-    core::iniciar(QFile::encodeName(dir.filePath(QStringLiteral("dravik_qt"))).constData());
+    // Each test has a data folder of its own; the previous test's jobs are all done.
+    poner("BASE_DIR", dir.path());
+    core::iniciar(nullptr);
     ASSERT_EQ(core::BASE_DIR(), QDir(dir.path()).absolutePath());
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("DATABASE")));
     ASSERT_TRUE(logbook::crear().ok());
@@ -177,6 +181,9 @@ void Ventana::TearDown() {
         ventana->close();
         ventana.reset();
     }
+    // A test ends only when the jobs its window started are done: they must not run into
+    // the next test's routes, nor past the end of the process.
+    EXPECT_TRUE(esperar([] { return trabajos().activos() == 0; }));
     master.reset();
 }
 
