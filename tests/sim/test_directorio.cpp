@@ -133,12 +133,11 @@ TEST_F(Directorio, StationPageGivesItsPhoto) {
 TEST_F(Directorio, ClusterListsWhatIsPublishedAndRefusesStrangers) {
     const auto antes = servicios::clusters();
     ASSERT_TRUE(antes);
-    const QMap<QString, QString> spot{{"date", "24/12/2026"},      {"time", "22:00"},
-                                      {"lugar", "LATAM"},          {"tipo_lugar", "Dravik"},
-                                      {"actividad", "Nochebuena"}, {"callsign", "LU0DEM"}};
+    const servicios::Actividad spot{"24/12/2026", "22:00",      "LATAM",
+                                    "Dravik",     "Nochebuena", "LU0DEM"};
     EXPECT_EQ(servicios::publicar_actividad(spot), 200);
     auto extrano = spot;
-    extrano["callsign"] = "ZZ9ZZZ";
+    extrano.callsign = "ZZ9ZZZ";
     EXPECT_EQ(servicios::publicar_actividad(extrano), 301);
     const auto despues = servicios::clusters();
     ASSERT_TRUE(despues);
