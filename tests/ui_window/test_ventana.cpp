@@ -77,10 +77,9 @@ ino_t nodo(const QString& ruta) {
 TEST_F(VentanaTest, TabsInOrderInEveryLanguage) {
     for (const lang::Textos* L : {&lang::english, &lang::spanish, &lang::portugues}) {
         ventana = std::make_unique<MainWindow>(cfg, *L, entorno);
-        // APRS and Orvane take their places between Logbook and Settings when they land.
         EXPECT_EQ(etiquetas(ventana->pestanas()),
-                  (QStringList{L->TAB_MAIN, L->TAB_MONITOR, L->TAB_LOGBOOK, L->TAB_SETTING,
-                               L->TAB_ABOUT}));
+                  (QStringList{L->TAB_MAIN, L->TAB_MONITOR, L->TAB_LOGBOOK, "APRS", "Orvane",
+                               L->TAB_SETTING, L->TAB_ABOUT}));
         EXPECT_EQ(ventana->pestanas()->widget(1), ventana->monitor_tab());
         ventana->close();
         ventana.reset();
