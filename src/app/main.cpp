@@ -80,6 +80,12 @@ int main(int argc, char* argv[]) {
     }
 #endif
     QApplication app(argc, argv);
+    // Caught from here on, so a SIGTERM during start-up still ends in an orderly close once
+    // the loop runs, rather than in the signal's default action.
+    MainWindow* abierta = nullptr;
+    CierrePorSenal cierre([&abierta] {
+        if (abierta) abierta->close();
+    });
     preparar_toolkit(app);
     auto cfg = std::make_shared<Config>(QString(), nullptr, Config::Credenciales_::al_pedirlas);
     const QString language = cfg->get(&Ajustes::language);
@@ -88,9 +94,10 @@ int main(int argc, char* argv[]) {
     instalar_traduccion(app, traductor, language);
     crear_tablas();
     MainWindow ventana(cfg, L);
+    abierta = &ventana;
     ventana.show();
-    CierrePorSenal cierre([&ventana] { ventana.close(); });
     const int codigo = app.exec();
+    abierta = nullptr;
     updater::iniciar_pendiente();
     // Jobs still waiting on the network must not see the statics they use destroyed.
     if (!trabajos().terminar(std::chrono::seconds(1))) {
