@@ -85,6 +85,9 @@ int main(int argc, char* argv[]) {
     MainWindow* abierta = nullptr;
     CierrePorSenal cierre([&abierta] {
         if (abierta) abierta->close();
+        // Ends every loop, a box's included: a box nobody is there to answer (an error at
+        // start-up) must not hold the program.
+        QCoreApplication::quit();
     });
     preparar_toolkit(app);
     auto cfg = std::make_shared<Config>(QString(), nullptr, Config::Credenciales_::al_pedirlas);

@@ -61,3 +61,25 @@ TEST(Programa, HandOverWithoutFolderFailsClearly) {
     // Nothing of the toolkit or the settings ran.
     EXPECT_FALSE(QFile::exists(base.filePath(QStringLiteral("config.ini"))));
 }
+
+// A start-up error box with nobody to answer it (the registry cannot be fetched) must not
+// keep the program from ending on SIGTERM.
+TEST(Programa, TermEndsTheProgramWhileAStartUpBoxWaits) {
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    QProcessEnvironment env = entorno_de(base);
+    // Refused at once: the box about the registry comes up as soon as the loop runs.
+    env.insert(QStringLiteral("DRAVIK_URL_USERS"), QStringLiteral("https://127.0.0.1:1"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(programa(), {});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    ASSERT_TRUE(esperar_archivo(base.filePath(QStringLiteral("DATABASE/logbook.db3")), 60000));
+    QThread::msleep(3000);
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    const bool termino = p.waitForFinished(20000);
+    if (!termino) p.kill();
+    ASSERT_TRUE(termino);
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+}
