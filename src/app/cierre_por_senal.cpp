@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 #include <csignal>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -32,6 +33,13 @@ CierrePorSenal::CierrePorSenal(std::function<void()> cerrar, QObject* parent)
     sa.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
+    // A parent may have started us with them blocked (the mask survives exec); unblocked
+    // here, a stop request cannot sit pending for the whole run.
+    sigset_t senales;
+    sigemptyset(&senales);
+    sigaddset(&senales, SIGTERM);
+    sigaddset(&senales, SIGINT);
+    pthread_sigmask(SIG_UNBLOCK, &senales, nullptr);
 }
 
 CierrePorSenal::~CierrePorSenal() {

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
+#include <pthread.h>
 
 // The program itself, started as an operator would, in a folder of its own.
 namespace {
@@ -76,6 +77,32 @@ TEST(Programa, TermEndsTheProgramWhileAStartUpBoxWaits) {
     ASSERT_TRUE(p.waitForStarted(10000));
     ASSERT_TRUE(esperar_archivo(base.filePath(QStringLiteral("DATABASE/logbook.db3")), 60000));
     QThread::msleep(3000);
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    const bool termino = p.waitForFinished(20000);
+    if (!termino) p.kill();
+    ASSERT_TRUE(termino);
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+}
+
+// Started by a parent that blocks the stop signals (the mask survives exec), the program
+// still closes in order on SIGTERM.
+TEST(Programa, TermClosesItEvenWhenStartedWithTheSignalBlocked) {
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    QProcess p;
+    p.setProcessEnvironment(entorno_de(base));
+    p.setChildProcessModifier([] {
+        sigset_t senales;
+        sigemptyset(&senales);
+        sigaddset(&senales, SIGTERM);
+        sigaddset(&senales, SIGINT);
+        pthread_sigmask(SIG_BLOCK, &senales, nullptr);
+    });
+    p.start(programa(), {});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    ASSERT_TRUE(esperar_archivo(base.filePath(QStringLiteral("DATABASE/logbook.db3")), 60000));
+    QThread::msleep(1000);
     ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
     const bool termino = p.waitForFinished(20000);
     if (!termino) p.kill();

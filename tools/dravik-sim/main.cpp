@@ -124,6 +124,12 @@ int main(int argc, char** argv) {
     programa.setProcessEnvironment(env);
     programa.setProcessChannelMode(QProcess::ForwardedChannels);
     programa.setInputChannelMode(QProcess::ForwardedInputChannel);
+    // The blocked mask above would survive exec and leave the window deaf to SIGTERM.
+    programa.setChildProcessModifier([] {
+        sigset_t ninguna;
+        sigemptyset(&ninguna);
+        pthread_sigmask(SIG_SETMASK, &ninguna, nullptr);
+    });
     programa.start(cli.value(correr), cli.positionalArguments());
     if (!programa.waitForStarted(10000)) {
         std::fprintf(stderr, "dravik-sim: cannot start %s: %s\n", qPrintable(cli.value(correr)),
