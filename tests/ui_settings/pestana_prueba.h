@@ -68,6 +68,8 @@ protected:
     int aplicados = 0;
     // The platform's credential store instead of one in memory.
     bool almacen_del_sistema = false;
+    // Credentials read only when first wanted, as the program reads them.
+    bool credenciales_diferidas = false;
     std::vector<std::function<Evento()>> trabajos;
 };
 

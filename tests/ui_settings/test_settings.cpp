@@ -602,4 +602,16 @@ TEST_F(Pestana, WithoutACredentialStoreThePasswordsSayTheyWillNotBeKept) {
     EXPECT_EQ(tab->sin_almacen->textFormat(), Qt::PlainText);
 }
 
+TEST_F(Pestana, ReadOnFirstShowTheMissingStoreIsToldAtOnce) {
+    // As the program runs: nothing asks the store until the tab shows.
+    almacen_del_sistema = true;
+    credenciales_diferidas = true;
+    abrir();
+    EXPECT_TRUE(tab->sin_almacen->isHidden());
+    tab->show();
+    QTest::qWait(50);
+    if (cfg->almacen_disponible()) GTEST_SKIP() << "a credential store answers on this machine";
+    EXPECT_FALSE(tab->sin_almacen->isHidden());
+}
+
 }  // namespace

@@ -115,7 +115,10 @@ void SettingsTab::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // After the show: the store answers through a nested event loop.
     QTimer::singleShot(0, this, [this] {
-        if (!cfg.credenciales()) return;
+        const bool leidas = cfg.credenciales();
+        // The first read is what tells whether a store keeps them.
+        avisar_almacen();
+        if (!leidas) return;
         const Ajustes a = cfg.valores();
         pass_eqsl_->setText(a.pass_eqsl);
         pass_qrz_->setText(a.pass_qrz);
