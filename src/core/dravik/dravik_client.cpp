@@ -236,6 +236,9 @@ private:
     // over that has ended, or of another connection, is dropped.
     void _enviar_audio(std::span<const std::int16_t> pcm, const ConexionPtr& c,
                        std::uint64_t over);
+    // The connection under the over has ended: the over is dropped without an end frame,
+    // which its own thread must not send either. Callers hold mutex_.
+    void abandonar_over();
 
     // Datagrams; a missing connection loses them silently.
     void _send(const ConexionPtr& c, const QByteArray& datos);
@@ -352,7 +355,7 @@ void DravikClient::Nucleo::cerrar() {
     desconectar();
     {
         std::lock_guard lock(mutex_);
-        tx_ = false;
+        abandonar_over();
     }
     hilos_.unir_hasta(std::chrono::steady_clock::now() + tiempos_.salida);
     vida_.abandonar();
@@ -462,7 +465,7 @@ bool DravikClient::Nucleo::cerrar_conexion(const ConexionPtr& cual) {
         return false;
     }
     if (!conectado_ || !conexion_ || (cual && cual != conexion_)) return false;
-    tx_ = false;
+    abandonar_over();
     conectado_ = false;
     conexion_->parar();
     conexion_->udp.despedir(datagrama::logout());
@@ -569,7 +572,7 @@ void DravikClient::Nucleo::_rx_loop(const ConexionPtr& c) {
             if (conexion_ != c) break;
             c->parar();
             conectado_ = false;
-            tx_ = false;
+            abandonar_over();
             c->udp.cerrar();
             conexion_.reset();
             avisar(ev::baneado{refu->razon});
@@ -710,6 +713,12 @@ void DravikClient::Nucleo::detener(std::uint64_t over, const ConexionPtr& de) {
         if (!fin_pendiente_) _frame_fin(over_conexion_);
     }
     avisar(ev::fin_qso{ajuste(&Ajustes::my_call), room(), tx_inicio_.load()});
+}
+
+void DravikClient::Nucleo::abandonar_over() {
+    std::lock_guard emisor(emisor_mutex_);
+    tx_ = false;
+    fin_pendiente_ = false;
 }
 
 void DravikClient::Nucleo::_enviar_audio(std::span<const std::int16_t> pcm, const ConexionPtr& c,
