@@ -105,7 +105,8 @@ QStringList leer_dmr_ids(const QByteArray& cuerpo) {
     QStringList ids;
     for (const QJsonValue& v : o.value(QLatin1String("results")).toArray()) {
         const QJsonValue id = v.toObject().value(QLatin1String("id"));
-        if (const auto n = id.isDouble() ? entero_exacto(id.toDouble()) : std::nullopt; n && *n >= 0) {
+        const auto n = id.isDouble() ? entero_exacto(id.toDouble()) : std::nullopt;
+        if (n && *n >= 0) {
             ids << QString::number(*n);
         } else if (id.isString() && !id.toString().isEmpty()) {
             ids << id.toString();
