@@ -199,7 +199,11 @@ TEST(Carreras, DisconnectingWhileConnectingDropsTheConnection) {
     const auto conexiones = s.eventos.de<ev::conexion>();
     // Either the attempt was dropped (no event) or it had finished just before the
     // disconnection (connected, then disconnected); never a connection left behind.
-    ASSERT_TRUE(conexiones.empty() || conexiones.size() == 2u);
+    if (!conexiones.empty()) {
+        ASSERT_EQ(conexiones.size(), 2u);
+        EXPECT_TRUE(conexiones[0].first.conectado);
+        EXPECT_FALSE(conexiones[1].first.conectado);
+    }
     EXPECT_TRUE(filtrar(s.master->recibidos(), "LOGIN").empty());
 
     s.conectar("SALA");

@@ -81,6 +81,33 @@ TEST_F(Logbook, IdsAreNeverReused) {
     EXPECT_EQ(ids_de(*registros()), (QList<qint64>{5}));
 }
 
+// Pages follow the ids, not the row numbers: a deleted contact leaves no gap and none is
+// read twice, and each page holds the same rows as the whole list.
+TEST_F(Logbook, PagesWalkTheIdsWithoutGapsOrRepeats) {
+    for (const char* c : {"A1", "B2", "C3", "D4", "E5"}) {
+        ASSERT_TRUE(insertar(contacto(c, QStringLiteral("nota ") + c)).ok());
+    }
+    ASSERT_TRUE(eliminar(3).ok());
+    const auto todas = registros();
+    ASSERT_TRUE(todas.ok());
+
+    QList<FilaRegistros> leidas;
+    QList<QList<qint64>> paginas;
+    qint64 ultimo = 0;
+    for (int vuelta = 0; vuelta < 10; ++vuelta) {  // bounded: a repeat would never end
+        const auto pagina = registros(ultimo, 2);
+        ASSERT_TRUE(pagina.ok());
+        if (pagina->isEmpty()) break;
+        paginas << ids_de(*pagina);
+        leidas += *pagina;
+        ultimo = pagina->last().id;
+    }
+    EXPECT_EQ(paginas, (QList<QList<qint64>>{{1, 2}, {4, 5}}));
+    EXPECT_EQ(leidas, *todas);
+    EXPECT_EQ(ids_de(*registros(1, 100)), (QList<qint64>{2, 4, 5}));
+    EXPECT_EQ(ids_de(*registros(2, 1)), (QList<qint64>{4}));
+}
+
 TEST_F(Logbook, EsLibroChecksTheLogColumns) {
     struct Caso {
         const char* nombre;

@@ -37,6 +37,7 @@ TEST(Plataforma, OnlyAnInstalledReleaseUpdatesItself) {
     // A copy the package manager put in place, even with the Windows release marker.
     escribir(tmp.filePath(QStringLiteral("paquete/dravik.release")), "");
     escribir(tmp.filePath(QStringLiteral("paquete/dravik.instalado")), "");
+    escribir(tmp.filePath(QStringLiteral("paquete/dravik_qt")), "");
     const auto env = [](std::initializer_list<std::pair<const char*, QString>> vars) {
         QProcessEnvironment e;
         for (const auto& [k, v] : vars) e.insert(QString::fromLatin1(k), v);
@@ -84,8 +85,10 @@ TEST(Plataforma, OnlyAnInstalledReleaseUpdatesItself) {
          {Sistema::windows, tmp.path(), tmp.filePath(QStringLiteral("paquete/dravik_qt.exe")), {}},
          nullptr,
          std::nullopt},
+        // Even run from what looks like its own AppImage, which alone would update.
         {"installed by a package manager, on Linux",
-         {Sistema::linux_, tmp.path(), tmp.filePath(QStringLiteral("paquete/dravik_qt")), env({})},
+         {Sistema::linux_, tmp.path(), tmp.filePath(QStringLiteral("paquete/dravik_qt")),
+          env({{"APPIMAGE", imagen}, {"APPDIR", tmp.filePath(QStringLiteral("paquete"))}})},
          nullptr,
          std::nullopt},
         {"other system",

@@ -809,7 +809,7 @@ void DravikClient::Nucleo::_vox_loop(const ConexionPtr& c) {
             // Without its microphone this connection can neither hear the VOX nor send:
             // the over ends properly and the connection ends as when the input cannot open.
             avisar(ev::error{QStringLiteral("Audio: ") + QString::fromLocal8Bit(e.what())});
-            detener(0);
+            detener(0, c);  // this connection's over only, never a newer one's
             cerrar_conexion(c);
             break;
         }

@@ -73,14 +73,13 @@ std::optional<Spot> spot(const QJsonObject& o) {
     return Spot{*callsign, *actividad, *fecha, *lugar, *tipo, *creado};
 }
 
-// A whole number held exactly, or nothing (a double beyond 2^53 is no exact count, and one
-// beyond 2^63 does not even convert).
-std::optional<qint64> entero(double d) {
+}  // namespace
+
+std::optional<qint64> entero_exacto(double d) {
+    // Beyond 2^53 a double is no exact count, and beyond 2^63 it does not even convert.
     if (!(std::abs(d) < 9007199254740992.0) || d != std::floor(d)) return std::nullopt;
     return qint64(d);
 }
-
-}  // namespace
 
 std::optional<std::vector<Master>> leer_masters(const QByteArray& cuerpo) {
     return lista<Master>(cuerpo, master);
@@ -106,7 +105,8 @@ QStringList leer_dmr_ids(const QByteArray& cuerpo) {
     QStringList ids;
     for (const QJsonValue& v : o.value(QLatin1String("results")).toArray()) {
         const QJsonValue id = v.toObject().value(QLatin1String("id"));
-        if (const auto n = id.isDouble() ? entero(id.toDouble()) : std::nullopt; n && *n >= 0) {
+        const auto n = id.isDouble() ? entero_exacto(id.toDouble()) : std::nullopt;
+        if (n && *n >= 0) {
             ids << QString::number(*n);
         } else if (id.isString() && !id.toString().isEmpty()) {
             ids << id.toString();

@@ -13,7 +13,6 @@
 #include <QSaveFile>
 #include <QUrl>
 #include <algorithm>
-#include <cmath>
 #include <mutex>
 
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
@@ -24,6 +23,7 @@
 #include "core/entorno.h"
 #include "core/net/http.h"
 #include "core/servicios/csv.h"
+#include "core/servicios/documentos.h"
 #include "core/servicios/pagina.h"
 #include "core/servicios/texto.h"
 
@@ -54,11 +54,9 @@ using TablaPrefijos = QHash<QString, QString>;
 QString texto_de(const QJsonValue& v) {
     if (v.isString()) return v.toString();
     if (v.isDouble()) {
-        // Whole numbers as integers; beyond 2^53 no double is exact, beyond 2^63 it does not
-        // even convert.
         const double d = v.toDouble();
-        const bool entero = std::abs(d) < 9007199254740992.0 && d == std::floor(d);
-        return entero ? QString::number(qint64(d)) : QString::number(d);
+        const std::optional<qint64> entero = servicios::entero_exacto(d);
+        return entero ? QString::number(*entero) : QString::number(d);
     }
     return {};
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -440,11 +441,12 @@ bool demasiado_profundo(const QByteArray& html, int maxima) {
     return false;
 }
 
-// The `src` of the first element whose id is "mypic", or an empty text.
 QString src_de_mypic(const QByteArray& html) {
     if (demasiado_profundo(html)) return {};
-    GumboOutput* salida =
-        gumbo_parse_with_options(&kGumboDefaultOptions, html.constData(), size_t(html.size()));
+    const auto liberar = [](GumboOutput* o) { gumbo_destroy_output(&kGumboDefaultOptions, o); };
+    const std::unique_ptr<GumboOutput, decltype(liberar)> salida(
+        gumbo_parse_with_options(&kGumboDefaultOptions, html.constData(), size_t(html.size())),
+        liberar);
     QString src;
     std::vector<const GumboNode*> pendientes{salida->root};
     while (!pendientes.empty() && src.isEmpty()) {
@@ -464,7 +466,6 @@ QString src_de_mypic(const QByteArray& html) {
             pendientes.push_back(static_cast<const GumboNode*>(hijos.data[i]));
         }
     }
-    gumbo_destroy_output(&kGumboDefaultOptions, salida);
     return src;
 }
 
