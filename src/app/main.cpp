@@ -19,6 +19,7 @@
 #include "core/updater/updater.h"
 #include "lang/idiomas.h"
 #include "ui/cuadros.h"
+#include "ui/mensajes.h"
 #include "ui/trabajos.h"
 #include "ui/main_window.h"
 
@@ -58,7 +59,7 @@ void crear_tablas() {
     // Both live in the one database file; the operator needs to know which file it is.
     if (!fallo.isEmpty()) {
         cuadros_qt().error(nullptr, QStringLiteral("Error"),
-                           QDir::toNativeSeparators(logbook::DATABASE()) + QStringLiteral("\n") + fallo);
+                           mensajes::en_archivo(logbook::DATABASE(), fallo));
     }
 }
 

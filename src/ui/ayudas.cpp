@@ -1,8 +1,12 @@
 #include "ui/ayudas.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QStyle>
 #include <QWidget>
+
+#include "lang/textos.h"
 
 void repolish(QWidget* widget, const char* propiedad, const QVariant& valor) {
     widget->setProperty(propiedad, valor);
@@ -22,4 +26,14 @@ QLineEdit* mayusculas(QLineEdit* campo) {
         campo->setCursorPosition(cursor);
     });
     return campo;
+}
+
+QDialogButtonBox* aceptar_cancelar(QDialog* dialogo, const lang::Textos& L,
+                                   std::function<void()> aceptar) {
+    auto* botones = new QDialogButtonBox(dialogo);
+    botones->addButton(L.MY_BTN_ACEPT, QDialogButtonBox::AcceptRole);
+    botones->addButton(L.MY_BTN_CANCEL, QDialogButtonBox::RejectRole);
+    QObject::connect(botones, &QDialogButtonBox::accepted, dialogo, std::move(aceptar));
+    QObject::connect(botones, &QDialogButtonBox::rejected, dialogo, &QDialog::reject);
+    return botones;
 }

@@ -156,8 +156,8 @@ MainWindow::MainWindow(std::shared_ptr<Config> cfg_, const lang::Textos& L_, Ent
     tabs->addTab(tab_main, L.TAB_MAIN);
     tabs->addTab(tab_monitor, L.TAB_MONITOR);
     tabs->addTab(tab_logbook, L.TAB_LOGBOOK);
-    if (tab_aprs) tabs->addTab(tab_aprs, TAB_APRS);
-    if (tab_orvane) tabs->addTab(tab_orvane, TAB_ORVANE);
+    tabs->addTab(tab_aprs, TAB_APRS);
+    tabs->addTab(tab_orvane, TAB_ORVANE);
     tabs->addTab(tab_settings, L.TAB_SETTING);
     tabs->addTab(tab_about, L.TAB_ABOUT);
     connect(tabs, &QTabWidget::currentChanged, this, [this] { tab_changed(); });
@@ -490,7 +490,7 @@ void MainWindow::tab_changed() {
     } else if (actual == tab_settings) {
         tab_settings->cargar_dispositivos();
         tab_settings->avisar_almacen();
-    } else if (tab_orvane && actual == tab_orvane) {
+    } else if (actual == tab_orvane) {
         poller_clusters = std::make_unique<servicios::Poller>(
             INTERVALO_CLUSTERS, [] { return servicios::clusters(); },
             [avisar = bridge->emisor()](std::vector<Spot> r) { avisar(ev::clusters{std::move(r)}); });
@@ -499,7 +499,7 @@ void MainWindow::tab_changed() {
 }
 
 void MainWindow::tab_aprs_actual() {
-    if (tab_aprs) tabs->setCurrentWidget(tab_aprs);
+    tabs->setCurrentWidget(tab_aprs);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -514,7 +514,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     tomar(QStringLiteral("online"), tab_main->online);
     tomar(QStringLiteral("monitor"), tab_monitor->tabla);
     tomar(QStringLiteral("registro"), tab_logbook->registro());
-    if (tab_orvane) tomar(QStringLiteral("orvane"), tab_orvane->findChild<QTreeView*>(QStringLiteral("orvane")));
+    tomar(QStringLiteral("orvane"), tab_orvane->tabla);
     const QString ventana = QString::fromLatin1(saveGeometry().toBase64());
     const Ajustes actuales = cfg->valores();
     bool cambio = ventana != actuales.ventana;

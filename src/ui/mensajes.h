@@ -1,6 +1,7 @@
 #pragma once
 // Operator texts of failures that the text tables have no key for (English in every
 // language until they get one).
+#include <QDir>
 #include <QString>
 
 namespace mensajes {
@@ -24,6 +25,11 @@ inline QString almacen_ausente() {
 inline QString registro_no_descargado(const QString& direccion, const QString& motivo) {
     return QStringLiteral("The DMR user registry could not be downloaded from %1\n%2")
         .arg(direccion, motivo);
+}
+
+// A failure of a file the operator may need to find: the file first, then what went wrong.
+inline QString en_archivo(const QString& archivo, const QString& fallo) {
+    return QDir::toNativeSeparators(archivo) + QStringLiteral("\n") + fallo;
 }
 
 inline QString grabacion_no_guardada(const QString& archivo) {

@@ -83,11 +83,7 @@ QsoDialog::QsoDialog(QWidget* parent, const QString& titulo, const lang::Textos&
     comentario_ = new QLineEdit(this);
     comentario_->setObjectName(QStringLiteral("comentario"));
 
-    auto* botones = new QDialogButtonBox(this);
-    botones->addButton(L.MY_BTN_ACEPT, QDialogButtonBox::AcceptRole);
-    botones->addButton(L.MY_BTN_CANCEL, QDialogButtonBox::RejectRole);
-    connect(botones, &QDialogButtonBox::accepted, this, &QsoDialog::aceptar);
-    connect(botones, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* botones = aceptar_cancelar(this, L, [this] { aceptar(); });
 
     auto* forma = new QFormLayout(this);
     forma->addRow(L.MY_DLG_ESTATION, estacion_);

@@ -42,7 +42,8 @@ protected:
             return cliente_->enviar(a, m, c);
         };
         s.my_call = [this] { return cfg_->get(&Ajustes::my_call); };
-        s.lanzar = [](std::function<void()> f) { return trabajos().lanzar(std::move(f)); };
+        s.lanzar = lanzar_ ? lanzar_
+                           : [](std::function<void()> f) { return trabajos().lanzar(std::move(f)); };
         s.emitir = [this](Evento e) {
             std::lock_guard lock(m_);
             eventos_.push_back(std::move(e));
@@ -86,6 +87,7 @@ protected:
     std::shared_ptr<Config> cfg_compartida_;
     std::unique_ptr<APRSClient> cliente_;
     std::unique_ptr<AprsTab> tab_;
+    std::function<bool(std::function<void()>)> lanzar_;  // the real jobs when empty
     std::mutex m_;
     std::condition_variable cv_;
     std::vector<Evento> eventos_;
@@ -203,6 +205,21 @@ TEST_F(Pestana, NoContestEventWhenTheLogbookRefusesTheContact) {
     EXPECT_TRUE(eventos_.empty());
     // The contact stays counted in the contest.
     EXPECT_EQ(tab_->concursos->tabla->topLevelItem(0)->text(4), "1");
+}
+
+TEST_F(Pestana, AContactWhoseJobCannotStartIsReportedNotLost) {
+    const qint64 id = nuevo_concurso(QStringLiteral("Prueba"));
+    nueva_consigna(id, QStringLiteral("CQ"), QStringLiteral("QSL {NRO}"));
+    lanzar_ = [](std::function<void()>) { return false; };  // as while the program stops
+    iniciar("127.0.4.35");
+    testing::internal::CaptureStderr();
+    tab_->responder_concurso(QStringLiteral("LU9XYZ"), QStringLiteral("LU1ABC"),
+                             QStringLiteral("CQ"));
+    const std::string errores = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(escritas(1), std::vector<std::string>{RUTA + "LU9XYZ   :QSL 1\r\n"});
+    EXPECT_NE(errores.find("Contest contact not logged"), std::string::npos) << errores;
+    EXPECT_EQ(tab_->concursos->tabla->topLevelItem(0)->text(4), "1");
+    EXPECT_TRUE(todos().empty());
 }
 
 }  // namespace

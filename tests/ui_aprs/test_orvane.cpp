@@ -1,6 +1,7 @@
 // The Orvane tab and the spot dialog, offscreen; publishing against a loopback HTTPS server.
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -132,8 +133,17 @@ TEST_F(Orvane, AnActivityIsOneLineInTheListAndWholeInTheDialog) {
         visto = c.comentario->toPlainText();
         publicado = c.publicado_el->text();
         c.findChild<QPushButton*>(QStringLiteral("logo_orvane"))->click();
+        // Accepting a spot only viewed publishes nothing and asks nothing.
+        auto* botones = c.findChild<QDialogButtonBox*>();
+        ASSERT_NE(botones, nullptr);
+        for (QAbstractButton* b : botones->buttons()) {
+            if (botones->buttonRole(b) == QDialogButtonBox::AcceptRole) b->click();
+        }
+        EXPECT_EQ(c.result(), QDialog::Rejected);
+        EXPECT_FALSE(c.datos_api);
     };
     tab_->ver(tab_->tabla->topLevelItem(0));
+    EXPECT_TRUE(guion_.cajas.empty());
     EXPECT_EQ(visto, QString(actividad).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     EXPECT_EQ(publicado, "2024-02-01T09:05:59Z");  // no fraction: as received
     ASSERT_EQ(urls_.size(), 1);

@@ -530,6 +530,27 @@ TEST_F(Libros, NewDatabaseIsMadeRefusedWhenItExistsAndRemembered) {
     EXPECT_EQ(toasts_.size(), avisos);
 }
 
+TEST_F(Libros, TheFileNameIsTextAndAFailedReadNamesTheFile) {
+    const QString archivo = ruta("DATABASE/<b>club.db3");
+    ASSERT_TRUE(logbook::crear(archivo).ok());
+    abrir();
+    guion_.archivos = {archivo};
+    boton(L.LIBRO_ABRIR)->click();
+    ASSERT_EQ(QFileInfo(logbook::libro()), QFileInfo(archivo));
+    EXPECT_EQ(hijo<QLabel>("libro")->textFormat(), Qt::PlainText);
+    EXPECT_EQ(nombre_mostrado(), "<b>club.db3");
+
+    // The table gone under the tab: the box says which file could not be read.
+    sqlite3_cli(archivo, "DROP TABLE log;");
+    const size_t antes = guion_.cajas.size();
+    tab_->cargar();
+    ASSERT_EQ(guion_.cajas.size(), antes + 1);
+    EXPECT_EQ(guion_.cajas.back().tipo, "error");
+    EXPECT_TRUE(guion_.cajas.back().texto.startsWith(QDir::toNativeSeparators(archivo) + "\n"))
+        << guion_.cajas.back().texto.toStdString();
+    EXPECT_EQ(contador(), cuenta(0, 0));
+}
+
 TEST_F(Libros, OpeningAFileThatIsNoLogbookIsRefused) {
     insertar(contacto("AA1AA"));
     QFile texto(ruta("notes.db3"));

@@ -502,7 +502,7 @@ TEST_F(VentanaTest, ClosingSavesTheMonitorWidthsOnlyWhenChanged) {
     {
         Config leido(ini, credenciales_en_memoria());
         const auto anchos = leido.get(&Ajustes::columnas);
-        for (const char* tabla : {"escuchados", "online", "monitor", "registro"})
+        for (const char* tabla : {"escuchados", "online", "monitor", "registro", "orvane"})
             EXPECT_TRUE(anchos.contains(QLatin1String(tabla))) << tabla;
         EXPECT_EQ(anchos.value(QStringLiteral("monitor")).value(1), 321);
         EXPECT_FALSE(leido.get(&Ajustes::ventana).isEmpty());

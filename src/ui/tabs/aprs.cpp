@@ -106,16 +106,17 @@ void AprsTab::responder_concurso(const QString& from_call, const QString& destin
     responder(from_call, respuesta.texto);
     if (!respuesta.registro) return;
     concursos->cargar();
-    s_.lanzar([registro = *respuesta.registro, emitir = s_.emitir] {
+    // Either way the contact stays in the contest; only the logbook copy is missing.
+    const bool lanzado = s_.lanzar([registro = *respuesta.registro, emitir = s_.emitir] {
         const auto hecho = concursos::registrar(registro);
         if (!hecho.ok()) {
-            // The contact stays in the contest; only the logbook copy is missing.
             std::fprintf(stderr, "Contest contact not logged: %s\n",
                          qPrintable(hecho.error().texto()));
             return;
         }
         emitir(ev::qso_concurso{hecho.valor()});
     });
+    if (!lanzado) std::fprintf(stderr, "Contest contact not logged: no worker could start\n");
 }
 
 void AprsTab::conexion(bool conectado) {

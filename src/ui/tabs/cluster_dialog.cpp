@@ -14,6 +14,7 @@
 #include <QTimeEdit>
 
 #include "core/core.h"
+#include "ui/ayudas.h"
 
 namespace {
 
@@ -74,16 +75,8 @@ ClusterDialog::ClusterDialog(QWidget* parent, const QString& titulo, const lang:
     publicado_el = solo_lectura(viendo ? publicado(datos->created_at) : QString());
     form->addRow(L.MY_DLG_PUBLIC, publicado_el);
 
-    auto* botones = new QDialogButtonBox(this);
-    botones->addButton(L.MY_BTN_ACEPT, QDialogButtonBox::AcceptRole);
-    botones->addButton(L.MY_BTN_CANCEL, QDialogButtonBox::RejectRole);
-    if (viendo) {
-        connect(botones, &QDialogButtonBox::accepted, this, &QDialog::reject);
-    } else {
-        connect(botones, &QDialogButtonBox::accepted, this, &ClusterDialog::ok);
-    }
-    connect(botones, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    form->addRow(botones);
+    // A spot only viewed is left as it came, whichever button closes it.
+    form->addRow(aceptar_cancelar(this, L, [this, viendo] { viendo ? reject() : ok(); }));
 
     auto* logo = new QPushButton;
     logo->setObjectName(QStringLiteral("logo_orvane"));

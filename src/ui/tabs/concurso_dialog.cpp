@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
+#include "ui/ayudas.h"
 #include "ui/qso_dialog.h"
 
 namespace {
@@ -92,12 +93,7 @@ ConcursoDialog::ConcursoDialog(QWidget* parent, const lang::Textos& L_,
     nota->setWordWrap(true);
     form->addRow(nota);
 
-    auto* botones = new QDialogButtonBox(this);
-    botones->addButton(L.MY_BTN_ACEPT, QDialogButtonBox::AcceptRole);
-    botones->addButton(L.MY_BTN_CANCEL, QDialogButtonBox::RejectRole);
-    connect(botones, &QDialogButtonBox::accepted, this, &ConcursoDialog::ok);
-    connect(botones, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    form->addRow(botones);
+    form->addRow(aceptar_cancelar(this, L, [this] { ok(); }));
 }
 
 ConcursoDialog::Limite ConcursoDialog::limite(const QString& valor, QWidget*& fila) {

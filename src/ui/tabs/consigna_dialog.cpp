@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "ui/ayudas.h"
+
 ConsignaDialog::ConsignaDialog(QWidget* parent, const lang::Textos& L_, qint64 id_concurso,
                                std::optional<concursos::Consigna> datos, Cuadros cuadros)
     : QDialog(parent), L(L_), cuadros_(std::move(cuadros)), id_concurso_(id_concurso) {
@@ -28,12 +30,7 @@ ConsignaDialog::ConsignaDialog(QWidget* parent, const lang::Textos& L_, qint64 i
     nota->setTextFormat(Qt::PlainText);
     nota->setWordWrap(true);
     form->addRow(nota);
-    auto* botones = new QDialogButtonBox(this);
-    botones->addButton(L.MY_BTN_ACEPT, QDialogButtonBox::AcceptRole);
-    botones->addButton(L.MY_BTN_CANCEL, QDialogButtonBox::RejectRole);
-    connect(botones, &QDialogButtonBox::accepted, this, &ConsignaDialog::ok);
-    connect(botones, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    form->addRow(botones);
+    form->addRow(aceptar_cancelar(this, L, [this] { ok(); }));
 }
 
 void ConsignaDialog::ok() {

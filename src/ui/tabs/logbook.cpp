@@ -26,6 +26,7 @@
 #include "core/logbook/subidas.h"
 #include "lang/formato.h"
 #include "ui/ayudas.h"
+#include "ui/mensajes.h"
 #include "ui/qso_dialog.h"
 
 using filtro_libro::Periodo;
@@ -77,6 +78,8 @@ LogbookTab::LogbookTab(Config& cfg, const lang::Textos& L, Servicios servicios, 
     // Database bar.
     libro_ = new QLabel(this);
     libro_->setObjectName(QStringLiteral("libro"));
+    // A file name is the operator's, never markup.
+    libro_->setTextFormat(Qt::PlainText);
     auto* nueva = new QPushButton(L.LIBRO_NUEVA, this);
     auto* abrir = new QPushButton(L.LIBRO_ABRIR, this);
     auto* barra = new QHBoxLayout;
@@ -209,6 +212,10 @@ void LogbookTab::fallo(const QString& texto) {
     s_.cuadros.error(this, TITULO_ERROR, texto);
 }
 
+void LogbookTab::fallo_en(const QString& ruta, const bd::Error& error) {
+    fallo(mensajes::en_archivo(ruta, error.texto()));
+}
+
 void LogbookTab::usar_configurado() {
     const QString ajuste = cfg_.get(&Ajustes::logbook);
     if (!ajuste.isEmpty()) {
@@ -234,7 +241,7 @@ void LogbookTab::cambiar_a(const QString& ruta, const QString& mensaje) {
     const QString antes = logbook::libro();
     if (const auto r = logbook::usar_libro(ruta); !r.ok()) {
         (void)logbook::usar_libro(antes);
-        return fallo(r.error().texto());
+        return fallo_en(ruta, r.error());
     }
     const QDir base(core::BASE_DIR());
     const QString relativa = base.relativeFilePath(absoluta(ruta));
@@ -242,7 +249,7 @@ void LogbookTab::cambiar_a(const QString& ruta, const QString& mensaje) {
     const QString recordar =
         absoluta(ruta) == absoluta(logbook::DATABASE()) ? QString() : (fuera ? ruta : relativa);
     cfg_.set(&Ajustes::logbook, recordar);
-    if (!cfg_.guardar()) fallo(QDir::toNativeSeparators(cfg_.archivo()));
+    if (!cfg_.guardar()) fallo(mensajes::ajustes_no_guardados(cfg_.archivo()));
     mostrar_libro();
     cargar();
     toast(lang::formato(mensaje, QFileInfo(ruta).fileName()));
@@ -254,7 +261,7 @@ void LogbookTab::nueva_base() {
     if (ruta.isEmpty()) return;
     if (QFileInfo(ruta).suffix().isEmpty()) ruta += QStringLiteral(".db3");
     if (QFileInfo::exists(ruta)) return s_.cuadros.error(this, L.LOGBOOK_TITLE, L.LIBRO_EXISTE);
-    if (const auto r = logbook::crear(ruta); !r.ok()) return fallo(r.error().texto());
+    if (const auto r = logbook::crear(ruta); !r.ok()) return fallo_en(ruta, r.error());
     cambiar_a(ruta, L.LIBRO_CREADA);
 }
 
@@ -278,7 +285,7 @@ void LogbookTab::cargar(std::optional<qint64> id, int posicion) {
 void LogbookTab::leer_pagina(unsigned generacion, int pagina) {
     if (generacion != generacion_) return;
     auto filas = logbook::registros(modelo_->ultimo_id(), pagina);
-    if (!filas.ok()) fallo(filas.error().texto());
+    if (!filas.ok()) fallo_en(logbook::libro(), filas.error());
     const bool hay_mas = filas.ok() && filas.valor().size() == pagina;
     if (filas.ok()) modelo_->agregar(filas.valor());
     cargando_ = hay_mas;
@@ -437,7 +444,7 @@ void LogbookTab::borrar() {
     const auto id = seleccionado();
     if (!id || !s_.cuadros.preguntar(this, L.LOGBOOK_TITLE, L.QUESTION_DELETE)) return;
     const int posicion = modelo_->posicion(*id);
-    if (const auto r = logbook::eliminar(*id); !r.ok()) return fallo(r.error().texto());
+    if (const auto r = logbook::eliminar(*id); !r.ok()) return fallo_en(logbook::libro(), r.error());
     cargar(std::nullopt, posicion);
     toast(L.POPUP_DEL_LOGBOOK, ROJO);
 }
@@ -446,7 +453,8 @@ void LogbookTab::borrar_todos() {
     if (modelo_->total() == 0 ||
         !s_.cuadros.preguntar(this, L.LOGBOOK_TITLE, L.QUESTION_DEL_ALL))
         return;
-    if (const auto r = logbook::eliminar_todos(); !r.ok()) return fallo(r.error().texto());
+    if (const auto r = logbook::eliminar_todos(); !r.ok())
+        return fallo_en(logbook::libro(), r.error());
     cargar();
     toast(L.POPUP_ALLDEL_LOGBOOK, ROJO);
 }
@@ -469,7 +477,7 @@ void LogbookTab::exportar() {
 
     const auto texto = logbook::adif(cfg_.get(&Ajustes::my_call), logbook::FormaAdif::adif,
                                      QList<qint64>(ids.begin(), ids.end()));
-    if (!texto.ok()) return fallo(texto.error().texto());
+    if (!texto.ok()) return fallo_en(logbook::libro(), texto.error());
     QString contenido = texto.valor();
 #ifdef Q_OS_WIN
     contenido.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
@@ -481,7 +489,7 @@ void LogbookTab::exportar() {
     QSaveFile archivo(ruta);
     if (!archivo.open(QIODevice::WriteOnly) || archivo.write(bytes) != bytes.size() ||
         !archivo.commit()) {
-        return fallo(QDir::toNativeSeparators(ruta) + QStringLiteral("\n") + archivo.errorString());
+        return fallo(mensajes::en_archivo(ruta, archivo.errorString()));
     }
     toast(L.ADIF_CREATE + QDir::toNativeSeparators(absoluta(ruta)));
 }

@@ -88,6 +88,8 @@ private:
     void subir(bool qrz);
     std::vector<qint64> ids_en_vista() const;
     void fallo(const QString& texto);
+    // A failure of the store, naming the logbook file it happened in.
+    void fallo_en(const QString& ruta, const bd::Error& error);
     void toast(const QString& texto, const QString& color = QStringLiteral("blue"));
 
     Config& cfg_;
