@@ -315,7 +315,8 @@ TEST_F(Recorrido, PicturesOfEveryTabInEveryLanguage) {
                 15s));
             QFile::remove(prueba);
         }
-        EXPECT_GE(distintas, 4);
+        // Main, Monitor, Logbook, APRS, Orvane, Settings, About.
+        EXPECT_EQ(distintas, 7);
         ASSERT_GE(p->cerrar(), 0);
     }
 }
