@@ -22,13 +22,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display of our own.
-for n in $(seq 90 140); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-done
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# A display of our own: Xvfb picks a free number itself, so two runs never take the same.
+numero="$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$numero" >/dev/null 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
+for _ in $(seq 200); do [ -s "$numero" ] && break; sleep 0.05; done
+display=:$(head -n1 "$numero")
+[ "$display" != ":" ] || { echo "Xvfb did not start" >&2; exit 2; }
 export DISPLAY=$display
 
 # The program's data folder, its sound devices on ALSA files, nothing on the network but

@@ -110,3 +110,23 @@ TEST(Programa, TermClosesItEvenWhenStartedWithTheSignalBlocked) {
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
 }
+
+// SIGTERM while an error box raised before the window exists waits, ahead of the main loop:
+// the logbook cannot be opened (a folder stands where its file goes).
+TEST(Programa, TermEndsTheProgramWhileTheDatabaseBoxWaits) {
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    ASSERT_TRUE(QDir().mkpath(base.filePath(QStringLiteral("DATABASE/logbook.db3/x"))));
+    QProcess p;
+    p.setProcessEnvironment(entorno_de(base));
+    p.start(programa(), {});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    ASSERT_TRUE(esperar_archivo(base.filePath(QStringLiteral("config.ini")), 60000));
+    QThread::msleep(3000);
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    const bool termino = p.waitForFinished(20000);
+    if (!termino) p.kill();
+    ASSERT_TRUE(termino);
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+}

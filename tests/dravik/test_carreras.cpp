@@ -197,14 +197,15 @@ TEST(Carreras, DisconnectingWhileConnectingDropsTheConnection) {
     std::this_thread::sleep_for(1500ms);  // longer than the look-ups and the login wait
     EXPECT_FALSE(s.cliente->conectado());
     const auto conexiones = s.eventos.de<ev::conexion>();
-    // Either the attempt was dropped (no event) or it had finished just before the
-    // disconnection (connected, then disconnected); never a connection left behind.
-    if (!conexiones.empty()) {
+    // Either the attempt was dropped before it logged in, or it had finished just before
+    // the disconnection (connected, then disconnected); never a connection left behind.
+    if (conexiones.empty()) {
+        EXPECT_TRUE(filtrar(s.master->recibidos(), "LOGIN").empty());
+    } else {
         ASSERT_EQ(conexiones.size(), 2u);
         EXPECT_TRUE(conexiones[0].first.conectado);
         EXPECT_FALSE(conexiones[1].first.conectado);
     }
-    EXPECT_TRUE(filtrar(s.master->recibidos(), "LOGIN").empty());
 
     s.conectar("SALA");
     EXPECT_TRUE(s.cliente->conectado());

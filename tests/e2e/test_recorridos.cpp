@@ -166,13 +166,14 @@ protected:
         return nueva;
     }
 
-    // The program sent LOGOUT once closed. Which of its sessions is not checked: under load
-    // a session is sometimes left without one (see the note to the lead).
-    bool salio(const master_prueba::Estacion& e) {
+    // The program sent LOGOUT once told to close (at `desde`, on the master's clock), so a
+    // LOGOUT of an earlier run does not count. Which of its sessions is not checked: under
+    // load a session is sometimes left without one.
+    bool salio(const master_prueba::Estacion& e, double desde) {
         const bool logout = red_->master().esperar(
             [&](const std::vector<master_prueba::Datagrama>& d) {
                 return std::any_of(d.begin(), d.end(), [&](const auto& x) {
-                    return x.empieza("LOGOUT") && x.host == e.host;
+                    return x.empieza("LOGOUT") && x.host == e.host && x.ms >= desde;
                 });
             },
             2s);
@@ -219,18 +220,16 @@ TEST_F(Recorrido, ConnectsHearsAnOverAnswersAprsAndLogsOutOnClose) {
     // The picture of the program at work, for the README.
     EXPECT_TRUE(pantalla_->captura(carpeta_capturas("English") + "/0-connected.png", VENTANA));
 
+    const double cierre = master_prueba::ahora_ms();
     const qint64 ms = p->cerrar();
     ASSERT_GE(ms, 0) << "the program did not end";
     RecordProperty("close_ms", int(ms));
     std::printf("closed in %lld ms\n", static_cast<long long>(ms));
     EXPECT_EQ(p->codigo(), 0) << p->errores().toStdString();
-    EXPECT_TRUE(salio(*estacion));
+    EXPECT_TRUE(salio(*estacion, cierre));
 }
 
-// Held back: run beside other suites, the program sometimes ends on SIGTERM with the
-// signal's default action (exit 15, nothing saved) or sends no LOGOUT for the session the
-// master lists; it passes alone. Enable once the window's close path is settled.
-TEST_F(Recorrido, DISABLED_LogbookAndSettingsSurviveARestart) {
+TEST_F(Recorrido, LogbookAndSettingsSurviveARestart) {
     preparar(2);
     const Contacto qso{"EA4SIM", "Lucía", "14/12/2026", "20:15", "2m", "demo", "145.500", "FM"};
     ASSERT_TRUE(logbook::insertar(qso));
@@ -248,9 +247,10 @@ TEST_F(Recorrido, DISABLED_LogbookAndSettingsSurviveARestart) {
         EXPECT_EQ(estacion->room, "ARGENTINA");
         // The window settles (who-is, look-ups) before it is closed, as an operator's would.
         QThread::msleep(3000);
+        const double cierre = master_prueba::ahora_ms();
         ASSERT_GE(p->cerrar(), 0);
         EXPECT_EQ(p->codigo(), 0) << p->errores().toStdString();
-        EXPECT_TRUE(salio(*estacion));
+        EXPECT_TRUE(salio(*estacion, cierre));
 
         EXPECT_EQ(filas(db, contar), 1);
         EXPECT_EQ(valor_ini(datos_->path(), "DEFAULTS", "myCall"), "LU0DEM");
@@ -315,13 +315,14 @@ TEST_F(Recorrido, PicturesOfEveryTabInEveryLanguage) {
                 15s));
             QFile::remove(prueba);
         }
-        EXPECT_GE(distintas, 4);
+        // Main, Monitor, Logbook, APRS, Orvane, Settings, About.
+        EXPECT_EQ(distintas, 7);
         ASSERT_GE(p->cerrar(), 0);
     }
 }
 
-// Pending: the window's alarm side. A watched station logging in plays DATA/alarm.wav.
-TEST_F(Recorrido, DISABLED_WatchedStationLoggingInSoundsTheAlarm) {
+// A watched station logging in plays DATA/alarm.wav.
+TEST_F(Recorrido, WatchedStationLoggingInSoundsTheAlarm) {
     preparar(3);
     auto p = programa();
     ASSERT_TRUE(p->iniciar());
@@ -335,22 +336,22 @@ TEST_F(Recorrido, DISABLED_WatchedStationLoggingInSoundsTheAlarm) {
     sf_close(f);
     const std::vector<std::int16_t> trozo(alarma.begin() + 800, alarma.begin() + 1600);
 
+    const auto sono = [&] {
+        const auto oido = leer_raw(p->sonido());
+        return std::search(oido.begin(), oido.end(), trozo.begin(), trozo.end()) != oido.end();
+    };
     // The first who-is list is the one the tracker compares the next ones with.
     ASSERT_TRUE(esperar([&] { return red_->web().contar("/api/whois.json") > 0; }, 30s));
+    EXPECT_FALSE(sono()) << "the alarm sounded before the watched station logged in";
     red_->presencia(QStringLiteral("LU9ALA"), true);
     // The who-is poll runs every 20 s while connected.
-    EXPECT_TRUE(esperar(
-        [&] {
-            const auto oido = leer_raw(p->sonido());
-            return std::search(oido.begin(), oido.end(), trozo.begin(), trozo.end()) != oido.end();
-        },
-        60s));
+    EXPECT_TRUE(esperar(sono, 60s));
     ASSERT_GE(p->cerrar(), 0);
 }
 
-// Pending: the APRS tab, which sends the contest responder's replies. A simulated station
-// calls the demo contest; the reply carries serial number 1 and the contact is logged.
-TEST_F(Recorrido, DISABLED_ContestCallIsAnsweredAndLogged) {
+// A simulated station calls the demo contest; the reply carries serial number 1 and the
+// contact is logged.
+TEST_F(Recorrido, ContestCallIsAnsweredAndLogged) {
     preparar(4);
     auto p = programa();
     ASSERT_TRUE(p->iniciar());
