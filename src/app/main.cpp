@@ -84,11 +84,13 @@ int main(int argc, char* argv[]) {
     // Caught from here on, so a SIGTERM during start-up still ends in an orderly close once
     // the loop runs, rather than in the signal's default action.
     MainWindow* abierta = nullptr;
-    CierrePorSenal cierre([&abierta] {
+    bool detenido = false;
+    CierrePorSenal cierre([&abierta, &detenido] {
+        detenido = true;
         if (abierta) abierta->close();
-        // Ends every loop, a box's included: a box nobody is there to answer (an error at
-        // start-up) must not hold the program.
-        QCoreApplication::quit();
+        // Ends every loop, a box's included, also before the main loop runs (where quit()
+        // does nothing): a box nobody is there to answer must not hold the program.
+        QCoreApplication::exit(0);
     });
     preparar_toolkit(app);
     auto cfg = std::make_shared<Config>(QString(), nullptr, Config::Credenciales_::al_pedirlas);
@@ -97,12 +99,18 @@ int main(int argc, char* argv[]) {
     QTranslator traductor;
     instalar_traduccion(app, traductor, language);
     crear_tablas();
-    MainWindow ventana(cfg, L);
-    abierta = &ventana;
-    ventana.show();
-    const int codigo = app.exec();
-    abierta = nullptr;
-    updater::iniciar_pendiente();
+    int codigo = 0;
+    // A stop signal may come while a start-up box waits, before the main loop runs.
+    if (!detenido) {
+        MainWindow ventana(cfg, L);
+        abierta = &ventana;
+        if (!detenido) {
+            ventana.show();
+            codigo = app.exec();
+        }
+        abierta = nullptr;
+        updater::iniciar_pendiente();
+    }
     // Jobs still waiting on the network must not see the statics they use destroyed.
     if (!trabajos().terminar(std::chrono::seconds(1))) {
         std::fflush(nullptr);
