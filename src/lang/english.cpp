@@ -237,6 +237,16 @@ const Textos english{
         QString("The update could not be downloaded.\nTry again later or download it from ") +
         SITIO_URL,
 
+    .AJUSTES_NO_GUARDADOS = "The settings file could not be written: {}",
+    .CREDENCIALES_NO_GUARDADAS =
+        "The passwords could not be stored in the system's credential store; the other "
+        "settings were saved.",
+    .ALMACEN_AUSENTE =
+        "No credential store is available: passwords typed here are kept until the "
+        "program closes and are not saved.",
+    .REGISTRO_NO_DESCARGADO = "The DMR user registry could not be downloaded from {}\n{}",
+    .GRABACION_NO_GUARDADA = "The recording could not be written: {}",
+
     .FILTRO_PERIODOS = {"All", "Today", "Last 7 days", "Last 30 days", "This month", "Last month",
                         "This year", "Custom"},
 };

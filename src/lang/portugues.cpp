@@ -238,6 +238,16 @@ const Textos portugues{
                              "baixe-a em ") +
                      SITIO_URL,
 
+    .AJUSTES_NO_GUARDADOS = "Não foi possível gravar o arquivo de configurações: {}",
+    .CREDENCIALES_NO_GUARDADAS =
+        "Não foi possível guardar as senhas no cofre de credenciais do sistema; as demais "
+        "configurações foram salvas.",
+    .ALMACEN_AUSENTE =
+        "Não há cofre de credenciais disponível: as senhas digitadas aqui são mantidas "
+        "até o programa fechar e não são salvas.",
+    .REGISTRO_NO_DESCARGADO = "Não foi possível baixar o registro de usuários DMR de {}\n{}",
+    .GRABACION_NO_GUARDADA = "Não foi possível salvar a gravação: {}",
+
     .FILTRO_PERIODOS = {"Todos", "Hoje", "Últimos 7 dias", "Últimos 30 dias", "Este mês",
                         "Mês anterior", "Este ano", "Personalizado"},
 };

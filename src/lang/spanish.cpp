@@ -241,6 +241,16 @@ const Textos spanish{
                              "descárguela de ") +
                      SITIO_URL,
 
+    .AJUSTES_NO_GUARDADOS = "No se pudo escribir el archivo de configuración: {}",
+    .CREDENCIALES_NO_GUARDADAS =
+        "No se pudieron guardar las contraseñas en el almacén de credenciales del "
+        "sistema; el resto de la configuración se guardó.",
+    .ALMACEN_AUSENTE =
+        "No hay un almacén de credenciales disponible: las contraseñas escritas aquí se "
+        "conservan hasta que se cierre el programa y no se guardan.",
+    .REGISTRO_NO_DESCARGADO = "No se pudo descargar el registro de usuarios DMR desde {}\n{}",
+    .GRABACION_NO_GUARDADA = "No se pudo escribir la grabación: {}",
+
     .FILTRO_PERIODOS = {"Todos", "Hoy", "Últimos 7 días", "Últimos 30 días", "Este mes",
                         "Mes anterior", "Este año", "Personalizado"},
 };

@@ -58,13 +58,17 @@
 
 namespace {
 
-double ahora_epoch() { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }
+double ahora_epoch() {
+    return QDateTime::currentMSecsSinceEpoch() / 1000.0;
+}
 
 QIcon icono(const char* archivo) {
     return QIcon(core::resource_path(QStringLiteral("DATA/") + QLatin1String(archivo)));
 }
 
-QString tres_cifras(qint64 n) { return QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')); }
+QString tres_cifras(qint64 n) {
+    return QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
+}
 
 double ahora_monotono_ms() {
     return std::chrono::duration<double, std::milli>(
@@ -81,7 +85,8 @@ const QString TAB_ORVANE = QStringLiteral("Orvane");
 MainWindow::MainWindow(std::shared_ptr<Config> cfg_, const lang::Textos& L_, Entorno entorno,
                        QWidget* parent)
     : QMainWindow(parent), cfg(std::move(cfg_)), L(L_), entorno_(std::move(entorno)) {
-    if (!entorno_.ejecutar) entorno_.ejecutar = [](QDialog& d) { return d.exec() == QDialog::Accepted; };
+    if (!entorno_.ejecutar)
+        entorno_.ejecutar = [](QDialog& d) { return d.exec() == QDialog::Accepted; };
     if (!entorno_.sonar_alarma) entorno_.sonar_alarma = sonar_alarma;
 
     bridge = std::make_unique<Bridge>();
@@ -164,7 +169,9 @@ MainWindow::MainWindow(std::shared_ptr<Config> cfg_, const lang::Textos& L_, Ent
 
     AvisoAlarmas::Servicios s_alarmas;
     s_alarmas.sonar = entorno_.sonar_alarma;
-    s_alarmas.guardar_alarmas = [this](const QStringList& l) { return guardado(cfg->guardar_alarmas(l)); };
+    s_alarmas.guardar_alarmas = [this](const QStringList& l) {
+        return guardado(cfg->guardar_alarmas(l));
+    };
     s_alarmas.ejecutar = [this](ListaDialog& d) { return entorno_.ejecutar(d); };
     avisos_ = new AvisoAlarmas(this, *alarmas, L, std::move(s_alarmas));
 
@@ -212,7 +219,8 @@ MainWindow::MainWindow(std::shared_ptr<Config> cfg_, const lang::Textos& L_, Ent
             return Evento(ev::usuarios_actualizados{r.ok, r.motivo});
         });
     }
-    en_thread([inst = entorno_.instalacion] { return Evento(ev::version{updater::consultar(inst)}); });
+    en_thread(
+        [inst = entorno_.instalacion] { return Evento(ev::version{updater::consultar(inst)}); });
     if (cfg->get(&Ajustes::aprs)) aprs->conectar_en_hilo();
 }
 
@@ -227,16 +235,20 @@ MainWindow::~MainWindow() {
     client.reset();
 }
 
-Emit MainWindow::emisor() const { return bridge->emisor(); }
+Emit MainWindow::emisor() const {
+    return bridge->emisor();
+}
 
 void MainWindow::en_thread(std::function<Evento()> trabajo) {
     ::en_thread(std::move(trabajo), bridge->emisor());
 }
 
-void MainWindow::toast(const QString& texto, const QString& color) { new Toast(this, texto, color); }
+void MainWindow::toast(const QString& texto, const QString& color) {
+    new Toast(this, texto, color);
+}
 
 bool MainWindow::guardado(bool ok) {
-    if (!ok) toast(mensajes::ajustes_no_guardados(cfg->archivo()), QStringLiteral("red"));
+    if (!ok) toast(mensajes::ajustes_no_guardados(L, cfg->archivo()), QStringLiteral("red"));
     return ok;
 }
 
@@ -245,15 +257,19 @@ void MainWindow::mostrar_texto(const QString& titulo, const QString& texto) {
     entorno_.ejecutar(dialogo);
 }
 
-void MainWindow::abrir_url(const QString& url) { QDesktopServices::openUrl(QUrl(url)); }
+void MainWindow::abrir_url(const QString& url) {
+    QDesktopServices::openUrl(QUrl(url));
+}
 
 // The APRS tab (with the contests panel) and the Orvane tab.
 void MainWindow::crear_tabs_aprs() {
-    ConcursosWidget::Servicios s_concursos{
-        entorno_.cuadros, [this](QDialog& d) { return entorno_.ejecutar(d); },
-        [] { return QDateTime::currentDateTimeUtc(); }};
+    ConcursosWidget::Servicios s_concursos{entorno_.cuadros,
+                                           [this](QDialog& d) { return entorno_.ejecutar(d); },
+                                           [] { return QDateTime::currentDateTimeUtc(); }};
     AprsTab::Servicios s_aprs;
-    s_aprs.enviar = [this](const QString& a, const QString& m, bool c) { return aprs->enviar(a, m, c); };
+    s_aprs.enviar = [this](const QString& a, const QString& m, bool c) {
+        return aprs->enviar(a, m, c);
+    };
     s_aprs.my_call = [this] { return cfg->get(&Ajustes::my_call); };
     s_aprs.lanzar = [](std::function<void()> f) { return trabajos().lanzar(std::move(f)); };
     s_aprs.emitir = bridge->emisor();
@@ -344,7 +360,8 @@ void MainWindow::aplicar_config() {
     setWindowFlag(Qt::WindowStaysOnTopHint, cfg->get(&Ajustes::alway_on_top));
     show();
     for (const QString& puerto : ptt->abrir(*cfg)) {
-        entorno_.cuadros.error(this, QStringLiteral("Error"), lang::formato(L.ERROR_SETEO_PORT, puerto));
+        entorno_.cuadros.error(this, QStringLiteral("Error"),
+                               lang::formato(L.ERROR_SETEO_PORT, puerto));
     }
     const QString my_call = cfg->get(&Ajustes::my_call);
     btn_transmit->setText(my_call);
@@ -385,15 +402,24 @@ void MainWindow::cambiar_sala(const QString& sala) {
 }
 
 void MainWindow::ir_a_sala(const QString& sala) {
-    if (!client->conectado() || sala.isEmpty() || sala == QLatin1String(servicios::SALA_PRUEBAS)) return;
+    if (!client->conectado() || sala.isEmpty() || sala == QLatin1String(servicios::SALA_PRUEBAS))
+        return;
     tab_main->seleccionar_sala(sala);
     cambiar_sala(sala);
 }
 
-void MainWindow::btn_scan() { escaneo_->btn_scan(); }
-void MainWindow::scan_stop() { escaneo_->scan_stop(); }
-void MainWindow::dialogo_scan() { escaneo_->dialogo_scan(this); }
-void MainWindow::dialogo_alarmas() { avisos_->dialogo_alarmas(); }
+void MainWindow::btn_scan() {
+    escaneo_->btn_scan();
+}
+void MainWindow::scan_stop() {
+    escaneo_->scan_stop();
+}
+void MainWindow::dialogo_scan() {
+    escaneo_->dialogo_scan(this);
+}
+void MainWindow::dialogo_alarmas() {
+    avisos_->dialogo_alarmas();
+}
 
 void MainWindow::pedir_estacion(const QString& callsign) {
     estacion_pedida = callsign;
@@ -429,13 +455,16 @@ void MainWindow::btn_agc_click() {
 void MainWindow::btn_rec() {
     Recorder& rec = client->recorder;
     if (rec.activo.load() && rec.muestras() > 0) {
-        QString archivo = entorno_.cuadros.guardar_archivo(
-            this, QStringLiteral("REC"), QString(), QStringLiteral("WAV Audio Files (*.wav)"), true);
+        QString archivo =
+            entorno_.cuadros.guardar_archivo(this, QStringLiteral("REC"), QString(),
+                                             QStringLiteral("WAV Audio Files (*.wav)"), true);
         if (archivo.isEmpty()) return;
-        if (!archivo.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive)) archivo += QStringLiteral(".wav");
+        if (!archivo.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive))
+            archivo += QStringLiteral(".wav");
         rec.activo.store(false);
         if (!rec.guardar(archivo)) {
-            entorno_.cuadros.error(this, QStringLiteral("Error"), mensajes::grabacion_no_guardada(archivo));
+            entorno_.cuadros.error(this, QStringLiteral("Error"),
+                                   mensajes::grabacion_no_guardada(L, archivo));
         }
     } else {
         rec.activo.store(!rec.activo.load());
@@ -469,7 +498,8 @@ void MainWindow::update_clock() {
     reloj_utc->setText(ahora.toUTC().toString(QStringLiteral("HH:mm:ss")));
 
     const double segundos = ahora_epoch();
-    if (aprs::toca_baliza(segundos, ultima_baliza, cfg->get(&Ajustes::aprs_interval), aprs->activo())) {
+    if (aprs::toca_baliza(segundos, ultima_baliza, cfg->get(&Ajustes::aprs_interval),
+                          aprs->activo())) {
         ultima_baliza = segundos;
         aprs->baliza_en_hilo();
     }
@@ -485,7 +515,9 @@ void MainWindow::tab_changed() {
         auto cfg_ = cfg;
         poller_activos = std::make_unique<servicios::Poller>(
             INTERVALO_ACTIVOS, [cfg_] { return servicios::activos(cfg_->get(&Ajustes::master)); },
-            [avisar = bridge->emisor()](std::vector<Activo> r) { avisar(ev::activos{std::move(r)}); });
+            [avisar = bridge->emisor()](std::vector<Activo> r) {
+                avisar(ev::activos{std::move(r)});
+            });
         poller_activos->start();
     } else if (actual == tab_settings) {
         tab_settings->cargar_dispositivos();
@@ -493,7 +525,9 @@ void MainWindow::tab_changed() {
     } else if (actual == tab_orvane) {
         poller_clusters = std::make_unique<servicios::Poller>(
             INTERVALO_CLUSTERS, [] { return servicios::clusters(); },
-            [avisar = bridge->emisor()](std::vector<Spot> r) { avisar(ev::clusters{std::move(r)}); });
+            [avisar = bridge->emisor()](std::vector<Spot> r) {
+                avisar(ev::clusters{std::move(r)});
+            });
         poller_clusters->start();
     }
 }
@@ -522,7 +556,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         if (actuales.columnas.value(it.key()) != it.value()) cambio = true;
     }
     if (cambio && !cfg->guardar_ui(anchos, ventana)) {
-        std::fprintf(stderr, "%s\n", qPrintable(mensajes::ajustes_no_guardados(cfg->archivo())));
+        std::fprintf(stderr, "%s\n", qPrintable(mensajes::ajustes_no_guardados(L, cfg->archivo())));
     }
     poller_whois.reset();
     poller_activos.reset();
@@ -552,7 +586,9 @@ void MainWindow::ev_conexion(const ev::conexion& e) {
     }
 }
 
-void MainWindow::ev_reconectando(const ev::reconectando&) { tab_main->mostrar_reconectando(); }
+void MainWindow::ev_reconectando(const ev::reconectando&) {
+    tab_main->mostrar_reconectando();
+}
 
 void MainWindow::ev_estado(const ev::estado& e) {
     estado = e.estado;
@@ -574,9 +610,13 @@ void MainWindow::ev_estado(const ev::estado& e) {
     update_clock();
 }
 
-void MainWindow::ev_rx_call(const ev::rx_call& e) { pedir_estacion(e.callsign); }
+void MainWindow::ev_rx_call(const ev::rx_call& e) {
+    pedir_estacion(e.callsign);
+}
 
-void MainWindow::ev_tx_inicio(const ev::tx_inicio&) { pedir_estacion(cfg->get(&Ajustes::my_call)); }
+void MainWindow::ev_tx_inicio(const ev::tx_inicio&) {
+    pedir_estacion(cfg->get(&Ajustes::my_call));
+}
 
 void MainWindow::ev_fin_qso(const ev::fin_qso& e) {
     const auto it = datos_calls.constFind(e.callsign);
@@ -587,7 +627,8 @@ void MainWindow::ev_fin_qso(const ev::fin_qso& e) {
 
 void MainWindow::ev_estacion(const ev::estacion& e) {
     datos_calls.insert(e.callsign, e.datos);
-    if (e.callsign == estacion_pedida) tab_main->mostrar_estacion(e.callsign, e.foto, e.bandera, e.datos);
+    if (e.callsign == estacion_pedida)
+        tab_main->mostrar_estacion(e.callsign, e.foto, e.bandera, e.datos);
 }
 
 void MainWindow::ev_baneado(const ev::baneado& e) {
@@ -616,7 +657,9 @@ void MainWindow::ev_online(const ev::online& e) {
     tab_main->ev_online(e);
     avisos_->procesar(e.lista);
 }
-void MainWindow::ev_salas(const ev::salas& e) { tab_main->ev_salas(e); }
+void MainWindow::ev_salas(const ev::salas& e) {
+    tab_main->ev_salas(e);
+}
 void MainWindow::ev_servidores(const ev::servidores& e) {
     if (!e.lista.empty()) {
         tab_settings->set_servidores(e.lista);
@@ -625,32 +668,49 @@ void MainWindow::ev_servidores(const ev::servidores& e) {
     const QString master = cfg->get(&Ajustes::master);
     tab_settings->set_servidores({Master{master, master}});
 }
-void MainWindow::ev_dmr_ids(const ev::dmr_ids& e) { tab_settings->set_dmr_ids(e.ids); }
+void MainWindow::ev_dmr_ids(const ev::dmr_ids& e) {
+    tab_settings->set_dmr_ids(e.ids);
+}
 
 void MainWindow::ev_usuarios_actualizados(const ev::usuarios_actualizados& e) {
     if (tab_settings->btn_ids) tab_settings->btn_ids->setEnabled(true);
     if (e.ok) {
         toast(L.POPUP_UPDATE_FILE_IDS);
     } else {
-        entorno_.cuadros.error(this, QStringLiteral("Error"),
-                               mensajes::registro_no_descargado(servicios::direccion_usuarios(), e.motivo));
+        entorno_.cuadros.error(
+            this, QStringLiteral("Error"),
+            mensajes::registro_no_descargado(L, servicios::direccion_usuarios(), e.motivo));
     }
 }
 
-void MainWindow::ev_activos(const ev::activos& e) { tab_monitor->ev_activos(e); }
-void MainWindow::ev_clusters(const ev::clusters& e) { tab_orvane->mostrar(e.lista); }
-void MainWindow::ev_publicacion(const ev::publicacion& e) { tab_orvane->publicacion(e.status); }
+void MainWindow::ev_activos(const ev::activos& e) {
+    tab_monitor->ev_activos(e);
+}
+void MainWindow::ev_clusters(const ev::clusters& e) {
+    tab_orvane->mostrar(e.lista);
+}
+void MainWindow::ev_publicacion(const ev::publicacion& e) {
+    tab_orvane->publicacion(e.status);
+}
 
-void MainWindow::ev_version(const ev::version& e) { actualizacion_->ev_version(e); }
-void MainWindow::ev_descarga(const ev::descarga& e) { actualizacion_->ev_descarga(e); }
-void MainWindow::ev_descarga_lista(const ev::descarga_lista& e) { actualizacion_->ev_descarga_lista(e); }
+void MainWindow::ev_version(const ev::version& e) {
+    actualizacion_->ev_version(e);
+}
+void MainWindow::ev_descarga(const ev::descarga& e) {
+    actualizacion_->ev_descarga(e);
+}
+void MainWindow::ev_descarga_lista(const ev::descarga_lista& e) {
+    actualizacion_->ev_descarga_lista(e);
+}
 
 void MainWindow::ev_aprs_msg(const ev::aprs_msg& e) {
     tab_aprs->recibido(e.origen, e.destino, e.mensaje);
     aviso_nuevos->recibido(e.origen, e.mensaje);
     tab_aprs->responder_concurso(e.origen, e.destino, e.mensaje);
 }
-void MainWindow::ev_aprs_ack(const ev::aprs_ack& e) { tab_aprs->ack(e.origen); }
+void MainWindow::ev_aprs_ack(const ev::aprs_ack& e) {
+    tab_aprs->ack(e.origen);
+}
 void MainWindow::ev_aprs_conexion(const ev::aprs_conexion& e) {
     tab_aprs->conexion(e.conectado);
     if (!e.conectado) toast(L.APRS_CAIDO, QStringLiteral("red"));

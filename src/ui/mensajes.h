@@ -1,30 +1,28 @@
 #pragma once
-// Operator texts of failures that the text tables have no key for (English in every
-// language until they get one).
+// Operator texts of failures, filled in from the language's table.
 #include <QDir>
 #include <QString>
 
+#include "lang/formato.h"
+#include "lang/textos.h"
+
 namespace mensajes {
 
-inline QString ajustes_no_guardados(const QString& archivo) {
-    return QStringLiteral("The settings file could not be written: %1").arg(archivo);
+inline QString ajustes_no_guardados(const lang::Textos& L, const QString& archivo) {
+    return lang::formato(L.AJUSTES_NO_GUARDADOS, QDir::toNativeSeparators(archivo));
 }
 
-inline QString credenciales_no_guardadas() {
-    return QStringLiteral(
-        "The passwords could not be stored in the system's credential store; the other "
-        "settings were saved.");
+inline QString credenciales_no_guardadas(const lang::Textos& L) {
+    return L.CREDENCIALES_NO_GUARDADAS;
 }
 
-inline QString almacen_ausente() {
-    return QStringLiteral(
-        "No credential store is available: passwords typed here are kept until the program "
-        "closes and are not saved.");
+inline QString almacen_ausente(const lang::Textos& L) {
+    return L.ALMACEN_AUSENTE;
 }
 
-inline QString registro_no_descargado(const QString& direccion, const QString& motivo) {
-    return QStringLiteral("The DMR user registry could not be downloaded from %1\n%2")
-        .arg(direccion, motivo);
+inline QString registro_no_descargado(const lang::Textos& L, const QString& direccion,
+                                      const QString& motivo) {
+    return lang::formato(L.REGISTRO_NO_DESCARGADO, direccion, motivo);
 }
 
 // A failure of a file the operator may need to find: the file first, then what went wrong.
@@ -32,8 +30,8 @@ inline QString en_archivo(const QString& archivo, const QString& fallo) {
     return QDir::toNativeSeparators(archivo) + QStringLiteral("\n") + fallo;
 }
 
-inline QString grabacion_no_guardada(const QString& archivo) {
-    return QStringLiteral("The recording could not be written: %1").arg(archivo);
+inline QString grabacion_no_guardada(const lang::Textos& L, const QString& archivo) {
+    return lang::formato(L.GRABACION_NO_GUARDADA, QDir::toNativeSeparators(archivo));
 }
 
 }  // namespace mensajes

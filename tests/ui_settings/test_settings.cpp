@@ -579,7 +579,7 @@ TEST_F(Pestana, ASaveThatCannotBeWrittenSaysSoInsteadOfAskingForARestart) {
     ASSERT_EQ(cuadros.size(), 1u);
     EXPECT_EQ(cuadros[0].titulo, "Error");
     // Says what could not be written, not just where.
-    EXPECT_EQ(cuadros[0].texto, mensajes::ajustes_no_guardados(ruta));
+    EXPECT_EQ(cuadros[0].texto, mensajes::ajustes_no_guardados(L, ruta));
     EXPECT_TRUE(cuadros[0].texto.contains(QLatin1String("settings file")));
     EXPECT_TRUE(toasts.empty());
     // In force for this run all the same.
@@ -598,7 +598,7 @@ TEST_F(Pestana, WithoutACredentialStoreThePasswordsSayTheyWillNotBeKept) {
     if (cfg->almacen_disponible()) GTEST_SKIP() << "a credential store answers on this machine";
     tab->avisar_almacen();  // as the window does when the tab is shown
     EXPECT_FALSE(tab->sin_almacen->isHidden());
-    EXPECT_EQ(tab->sin_almacen->text(), mensajes::almacen_ausente());
+    EXPECT_EQ(tab->sin_almacen->text(), mensajes::almacen_ausente(L));
     EXPECT_EQ(tab->sin_almacen->textFormat(), Qt::PlainText);
 }
 

@@ -249,7 +249,7 @@ void LogbookTab::cambiar_a(const QString& ruta, const QString& mensaje) {
     const QString recordar =
         absoluta(ruta) == absoluta(logbook::DATABASE()) ? QString() : (fuera ? ruta : relativa);
     cfg_.set(&Ajustes::logbook, recordar);
-    if (!cfg_.guardar()) fallo(mensajes::ajustes_no_guardados(cfg_.archivo()));
+    if (!cfg_.guardar()) fallo(mensajes::ajustes_no_guardados(L, cfg_.archivo()));
     mostrar_libro();
     cargar();
     toast(lang::formato(mensaje, QFileInfo(ruta).fileName()));

@@ -254,7 +254,7 @@ QWidget* SettingsTab::pagina_plataformas() {
     form_qrz->addRow(QStringLiteral("QRZ Logbook API"), apikey_qrz_);
     QWidget* pagina = pagina_de({eqsl, qrz});
     // Said where the passwords are typed, so that none is lost unannounced.
-    sin_almacen = new QLabel(mensajes::almacen_ausente());
+    sin_almacen = new QLabel(mensajes::almacen_ausente(L));
     sin_almacen->setObjectName(QStringLiteral("sin_almacen"));
     sin_almacen->setTextFormat(Qt::PlainText);
     sin_almacen->setWordWrap(true);
@@ -490,8 +490,8 @@ void SettingsTab::guardar() {
         // would bring the old settings back. The file is replaced by a rename, so a new
         // identity means it was written and the credential store is what refused.
         const bool archivo_escrito = cfg.almacen_disponible() && huella(cfg.archivo()) != antes;
-        error(archivo_escrito ? mensajes::credenciales_no_guardadas()
-                              : mensajes::ajustes_no_guardados(cfg.archivo()),
+        error(archivo_escrito ? mensajes::credenciales_no_guardadas(L)
+                              : mensajes::ajustes_no_guardados(L, cfg.archivo()),
               nullptr);
     } else if (reiniciar && servicios_.toast) {
         servicios_.toast(L.POPUP_SETTING_RESET, QStringLiteral("red"));
