@@ -393,6 +393,8 @@ TEST_F(Cliente, ConexionPerdidaSeRehace) {
     EXPECT_FALSE(cliente->enviar(QStringLiteral("LU9XYZ"), QStringLiteral("nadie"), true));
 
     ASSERT_TRUE(eventos.esperar("up"));
+    // The client may tell of its line before the server's side has counted it.
+    ASSERT_TRUE(servidor->esperar_conexion(2));
     EXPECT_EQ(servidor->conexiones(), 2);
     EXPECT_TRUE(cliente->enviar(QStringLiteral("LU9XYZ"), QStringLiteral("otra vez"), true));
     EXPECT_EQ(escritas(3),

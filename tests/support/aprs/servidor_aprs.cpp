@@ -139,9 +139,9 @@ bool ServidorAprs::esperar_linea(const std::string& linea, std::chrono::millisec
     });
 }
 
-bool ServidorAprs::esperar_conexion(std::chrono::milliseconds limite) {
+bool ServidorAprs::esperar_conexion(int n, std::chrono::milliseconds limite) {
     std::unique_lock lock(mutex_);
-    return cv_.wait_for(lock, limite, [&] { return conexiones_ > 0; });
+    return cv_.wait_for(lock, limite, [&] { return conexiones_ >= n; });
 }
 
 bool ServidorAprs::esperar_cierre_del_cliente(std::chrono::milliseconds limite) {

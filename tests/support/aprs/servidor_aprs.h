@@ -38,7 +38,8 @@ public:
     // Waits until a line equal to `linea` arrived.
     bool esperar_linea(const std::string& linea,
                        std::chrono::milliseconds limite = std::chrono::seconds(20));
-    bool esperar_conexion(std::chrono::milliseconds limite = std::chrono::seconds(20));
+    // Waits until `n` connections were accepted in all.
+    bool esperar_conexion(int n = 1, std::chrono::milliseconds limite = std::chrono::seconds(20));
     // True once the client ended its side of the connection.
     bool esperar_cierre_del_cliente(std::chrono::milliseconds limite = std::chrono::seconds(20));
     int conexiones() const;
