@@ -120,34 +120,68 @@ void Vumetro::actualizar(double rms, double peak) {
 }
 
 void Vumetro::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const QRectF b = barra(width());
-    pintar_barra(p, b);
-    pintar_escala(p, b);
+    const Capas& c = capas(b);
+    QPainter p(this);
+    p.drawPixmap(0, 0, c.apagado);
+    // Segment i is dim below the peak and bright below the RMS: whole segments, so each
+    // layer is cut in the gap after the last one lit.
+    const auto hasta = [&](const QPixmap& capa, double db) {
+        const int n = std::clamp(int(std::ceil(db - MIN_DB)), 0, SEGMENTOS);
+        if (n == 0) return;
+        const QRectF lit(b.left(), b.top(), n * paso(b), b.height());
+        p.save();
+        p.setClipRect(lit);
+        p.drawPixmap(0, 0, capa);
+        p.restore();
+    };
+    hasta(c.medio, pico_);
+    hasta(c.lleno, rms_);
+    p.setRenderHint(QPainter::Antialiasing);
+    pintar_marca(p, b);
     pintar_lecturas(p, b);
 }
 
-void Vumetro::pintar_barra(QPainter& p, const QRectF& b) const {
+const Vumetro::Capas& Vumetro::capas(const QRectF& b) {
+    const qreal dpr = devicePixelRatioF();
+    if (capas_.tam != size() || capas_.dpr != dpr) {
+        capas_ = {size(), dpr, capa(b, 30), capa(b, 120), capa(b, 255)};
+    }
+    return capas_;
+}
+
+QPixmap Vumetro::capa(const QRectF& b, int alfa) const {
+    const qreal dpr = devicePixelRatioF();
+    QPixmap px(size() * dpr);
+    px.setDevicePixelRatio(dpr);
+    px.fill(Qt::transparent);
+    QPainter p(&px);
+    p.setRenderHint(QPainter::Antialiasing);
     p.setPen(BORDE);
     p.setBrush(FONDO);
     p.drawRoundedRect(b.adjusted(-2, -2, 2, 2), 3, 3);
+    pintar_segmentos(p, b, alfa);
+    pintar_escala(p, b);
+    return px;
+}
 
+void Vumetro::pintar_segmentos(QPainter& p, const QRectF& b, int alfa) const {
     const double s = paso(b);
     const double g = hueco(s);
     p.setPen(Qt::NoPen);
     for (int i = 0; i < SEGMENTOS; ++i) {
-        const double db = MIN_DB + i;
-        QColor c = color_zona(db + 1);
-        c.setAlpha(db < rms_ ? 255 : db < pico_ ? 120 : 30);
+        QColor c = color_zona(MIN_DB + i + 1);
+        c.setAlpha(alfa);
         p.setBrush(c);
         p.drawRect(QRectF(b.left() + i * s + g / 2, b.top(), s - g, b.height()));
     }
+}
 
-    if (retenido_ > MIN_DB) {
-        p.setBrush(MARCA);
-        p.drawRect(QRectF(x_db(b, retenido_) - 1.5, b.top() - 1, 3, b.height() + 2));
-    }
+void Vumetro::pintar_marca(QPainter& p, const QRectF& b) const {
+    if (retenido_ <= MIN_DB) return;
+    p.setPen(Qt::NoPen);
+    p.setBrush(MARCA);
+    p.drawRect(QRectF(x_db(b, retenido_) - 1.5, b.top() - 1, 3, b.height() + 2));
 }
 
 void Vumetro::pintar_escala(QPainter& p, const QRectF& b) const {

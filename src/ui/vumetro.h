@@ -4,6 +4,7 @@
 // peak; the readings and a CLIP lamp sit on the right. The caller feeds it about every
 // 33 ms; it repaints only when what it shows changes.
 #include <QColor>
+#include <QPixmap>
 #include <QRectF>
 #include <QWidget>
 #include <array>
@@ -58,8 +59,18 @@ protected:
 private:
     using Mostrado = std::tuple<double, double, double, bool>;
 
-    void pintar_barra(QPainter& p, const QRectF& barra) const;
+    // What never moves (frame, scale) with every segment at one brightness: a repaint
+    // copies parts of these instead of drawing sixty segments and the scale again.
+    struct Capas {
+        QSize tam;
+        qreal dpr = 0;
+        QPixmap apagado, medio, lleno;
+    };
+    const Capas& capas(const QRectF& barra);
+    QPixmap capa(const QRectF& barra, int alfa) const;
+    void pintar_segmentos(QPainter& p, const QRectF& barra, int alfa) const;
     void pintar_escala(QPainter& p, const QRectF& barra) const;
+    void pintar_marca(QPainter& p, const QRectF& barra) const;
     void pintar_lecturas(QPainter& p, const QRectF& barra) const;
 
     Reloj reloj_;
@@ -70,4 +81,5 @@ private:
     double t_clip_ = -CLIP_SEGUNDOS;
     double t_ultimo_;
     std::optional<Mostrado> dibujado_;
+    Capas capas_;
 };
