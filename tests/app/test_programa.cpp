@@ -32,6 +32,17 @@ bool esperar_archivo(const QString& ruta, int ms) {
     return false;
 }
 
+// SIGTERM ends the program with its own orderly exit, not the signal's default action; a
+// program that outlives it is killed so the test does not hang.
+void termina_en_orden_con_sigterm(QProcess& p) {
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    const bool termino = p.waitForFinished(20000);
+    if (!termino) p.kill();
+    ASSERT_TRUE(termino);
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
 }  // namespace
 
 TEST(Programa, StartsAndClosesCleanlyOnTerm) {
@@ -77,12 +88,7 @@ TEST(Programa, TermEndsTheProgramWhileAStartUpBoxWaits) {
     ASSERT_TRUE(p.waitForStarted(10000));
     ASSERT_TRUE(esperar_archivo(base.filePath(QStringLiteral("DATABASE/logbook.db3")), 60000));
     QThread::msleep(3000);
-    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
-    const bool termino = p.waitForFinished(20000);
-    if (!termino) p.kill();
-    ASSERT_TRUE(termino);
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 0);
+    termina_en_orden_con_sigterm(p);
 }
 
 // Started by a parent that blocks the stop signals (the mask survives exec), the program
@@ -103,12 +109,7 @@ TEST(Programa, TermClosesItEvenWhenStartedWithTheSignalBlocked) {
     ASSERT_TRUE(p.waitForStarted(10000));
     ASSERT_TRUE(esperar_archivo(base.filePath(QStringLiteral("DATABASE/logbook.db3")), 60000));
     QThread::msleep(1000);
-    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
-    const bool termino = p.waitForFinished(20000);
-    if (!termino) p.kill();
-    ASSERT_TRUE(termino);
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 0);
+    termina_en_orden_con_sigterm(p);
 }
 
 // SIGTERM while an error box raised before the window exists waits, ahead of the main loop:
@@ -123,10 +124,5 @@ TEST(Programa, TermEndsTheProgramWhileTheDatabaseBoxWaits) {
     ASSERT_TRUE(p.waitForStarted(10000));
     ASSERT_TRUE(esperar_archivo(base.filePath(QStringLiteral("config.ini")), 60000));
     QThread::msleep(3000);
-    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
-    const bool termino = p.waitForFinished(20000);
-    if (!termino) p.kill();
-    ASSERT_TRUE(termino);
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 0);
+    termina_en_orden_con_sigterm(p);
 }

@@ -1,19 +1,23 @@
 #pragma once
-// A data folder with the default logbook, a settings file of its own, and boxes that
-// answer from a script and remember what they were asked.
+// A data folder with the default logbook, a settings file of its own, boxes that answer
+// from a script and remember what they were asked, and the logbook tab on it all.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QTreeView>
 #include <deque>
 #include <memory>
 
 #include "core/config.h"
 #include "core/credenciales.h"
+#include "lang/formato.h"
 #include "lang/textos.h"
 #include "logbook/fixture.h"
 #include "ui/cuadros.h"
+#include "ui/tabs/logbook.h"
 
 // One box as it was shown.
 struct Caja {
@@ -83,6 +87,58 @@ protected:
     const lang::Textos& L = lang::english;
     Guion guion_;
     std::unique_ptr<Config> cfg_;
+};
+
+// The logbook tab on that folder, and what a test reads of it as the operator would.
+class ConPestanaLibro : public ConVentanas {
+protected:
+    void SetUp() override {
+        ConVentanas::SetUp();
+        s_.en_thread = [this](std::function<Evento()> f) { trabajos_.push_back(std::move(f)); };
+        s_.cuadros = guion_.cuadros();
+    }
+    void TearDown() override {
+        tab_.reset();
+        ConVentanas::TearDown();
+    }
+    LogbookTab& abrir() {
+        tab_ = std::make_unique<LogbookTab>(*cfg_, L, s_);
+        return *tab_;
+    }
+    template <class T>
+    T* hijo(const char* nombre) {
+        auto* w = tab_->findChild<T*>(QLatin1String(nombre));
+        EXPECT_NE(w, nullptr) << nombre;
+        return w;
+    }
+    QPushButton* boton(const QString& texto) {
+        for (auto* b : tab_->findChildren<QPushButton*>()) {
+            if (b->text() == texto) return b;
+        }
+        ADD_FAILURE() << "no button " << texto.toStdString();
+        return nullptr;
+    }
+    QString contador() { return hijo<QLabel>("contador")->text(); }
+    QString cuenta(int vista, int total) { return lang::formato(L.FILTRO_CONTADOR, vista, total); }
+    // Callsigns in view, in order.
+    QStringList en_vista() {
+        QStringList r;
+        auto* m = tab_->registro()->model();
+        for (int i = 0; i < m->rowCount(); ++i) r << m->index(i, 0).data().toString();
+        return r;
+    }
+    QString seleccion() {
+        const auto id = tab_->seleccionado();
+        if (!id) return QStringLiteral("(none)");
+        for (const auto& f : todos()) {
+            if (f.id == *id) return f.callsign;
+        }
+        return QStringLiteral("(gone)");
+    }
+
+    LogbookTab::Servicios s_;
+    std::vector<std::function<Evento()>> trabajos_;
+    std::unique_ptr<LogbookTab> tab_;
 };
 
 // Presses the dialog's accept button.

@@ -62,13 +62,11 @@ TEST(FiltroLibro, StoredDatesAndNormalizedTexts) {
     EXPECT_EQ(filtro_libro::normalizar("João Ç"), "joao c");
 }
 
-class Pestana : public ConVentanas {
+class Pestana : public ConPestanaLibro {
 protected:
     void SetUp() override {
-        ConVentanas::SetUp();
+        ConPestanaLibro::SetUp();
         s_.toast = [this](const QString& t, const QString& c) { toasts_.push_back({c, t}); };
-        s_.en_thread = [this](std::function<Evento()> f) { trabajos_.push_back(std::move(f)); };
-        s_.cuadros = guion_.cuadros();
         s_.ejecutar_dialogo = [this](QsoDialog& d) {
             if (!rellenar_) return false;
             rellenar_(d);
@@ -76,49 +74,11 @@ protected:
         };
         s_.hoy = [] { return HOY; };
     }
-    void TearDown() override {
-        tab_.reset();
-        ConVentanas::TearDown();
-    }
-    LogbookTab& abrir() {
-        tab_ = std::make_unique<LogbookTab>(*cfg_, L, s_);
-        return *tab_;
-    }
-    template <class T>
-    T* hijo(const char* nombre) {
-        auto* w = tab_->findChild<T*>(QLatin1String(nombre));
-        EXPECT_NE(w, nullptr) << nombre;
-        return w;
-    }
-    QPushButton* boton(const QString& texto) {
-        for (auto* b : tab_->findChildren<QPushButton*>()) {
-            if (b->text() == texto) return b;
-        }
-        ADD_FAILURE() << "no button " << texto.toStdString();
-        return nullptr;
-    }
     // As the operator chooses it from the list.
     void periodo(Periodo p) {
         auto* c = hijo<QComboBox>("filtro_periodo");
         c->setCurrentIndex(int(p));
         emit c->activated(int(p));
-    }
-    QString contador() { return hijo<QLabel>("contador")->text(); }
-    QString cuenta(int vista, int total) { return lang::formato(L.FILTRO_CONTADOR, vista, total); }
-    // Callsigns in view, in order.
-    QStringList en_vista() {
-        QStringList r;
-        auto* m = tab_->registro()->model();
-        for (int i = 0; i < m->rowCount(); ++i) r << m->index(i, 0).data().toString();
-        return r;
-    }
-    QString seleccion() {
-        const auto id = tab_->seleccionado();
-        if (!id) return QStringLiteral("(none)");
-        for (const auto& f : todos()) {
-            if (f.id == *id) return f.callsign;
-        }
-        return QStringLiteral("(gone)");
     }
     QStringList bandas() {
         QStringList r;
@@ -128,11 +88,8 @@ protected:
     }
 
     static inline const QDate HOY{2025, 1, 15};
-    LogbookTab::Servicios s_;
     std::vector<std::pair<QString, QString>> toasts_;  // color, text
-    std::vector<std::function<Evento()>> trabajos_;
     std::function<void(QsoDialog&)> rellenar_;
-    std::unique_ptr<LogbookTab> tab_;
 };
 
 TEST_F(Pestana, PeriodsCountDatesAtTheirBoundaries) {

@@ -14,60 +14,21 @@
 
 namespace {
 
-class Paginas : public ConVentanas {
+class Paginas : public ConPestanaLibro {
 protected:
     void SetUp() override {
-        ConVentanas::SetUp();
+        ConPestanaLibro::SetUp();
         s_.toast = [](const QString&, const QString&) {};
-        s_.en_thread = [this](std::function<Evento()> f) { trabajos_.push_back(std::move(f)); };
-        s_.cuadros = guion_.cuadros();
         s_.pagina = 2;
         // Seven contacts: four pages of two. The only 6m contact comes in the last page.
         for (const char* c : {"AA1", "BB1", "AA2", "BB2", "AA3", "BB3"}) insertar(contacto(c));
         insertar(contacto_en(QStringLiteral("AA4"), QStringLiteral("01/01/2025"),
                              QStringLiteral("6m")));
     }
-    void TearDown() override {
-        tab_.reset();
-        ConVentanas::TearDown();
-    }
-    LogbookTab& abrir() {
-        tab_ = std::make_unique<LogbookTab>(*cfg_, L, s_);
-        return *tab_;
-    }
     // Turns the event loop until the last page is in.
     void completar() {
         for (int i = 0; i < 100 && tab_->cargando(); ++i) QCoreApplication::processEvents();
         ASSERT_FALSE(tab_->cargando());
-    }
-    template <class T>
-    T* hijo(const char* nombre) {
-        auto* w = tab_->findChild<T*>(QLatin1String(nombre));
-        EXPECT_NE(w, nullptr) << nombre;
-        return w;
-    }
-    QPushButton* boton(const QString& texto) {
-        for (auto* b : tab_->findChildren<QPushButton*>()) {
-            if (b->text() == texto) return b;
-        }
-        ADD_FAILURE() << "no button " << texto.toStdString();
-        return nullptr;
-    }
-    QString contador() { return hijo<QLabel>("contador")->text(); }
-    QString cuenta(int vista, int total) { return lang::formato(L.FILTRO_CONTADOR, vista, total); }
-    QStringList en_vista() {
-        QStringList r;
-        auto* m = tab_->registro()->model();
-        for (int i = 0; i < m->rowCount(); ++i) r << m->index(i, 0).data().toString();
-        return r;
-    }
-    QString seleccion() {
-        const auto id = tab_->seleccionado();
-        if (!id) return QStringLiteral("(none)");
-        for (const auto& f : todos()) {
-            if (f.id == *id) return f.callsign;
-        }
-        return QStringLiteral("(gone)");
     }
     qint64 id_de(const QString& callsign) {
         for (const auto& f : todos()) {
@@ -76,10 +37,6 @@ protected:
         ADD_FAILURE() << "no contact " << callsign.toStdString();
         return 0;
     }
-
-    LogbookTab::Servicios s_;
-    std::vector<std::function<Evento()>> trabajos_;
-    std::unique_ptr<LogbookTab> tab_;
 };
 
 TEST_F(Paginas, TheListFillsPageByPageAndEndsAsAWholeRead) {
