@@ -51,7 +51,7 @@ std::vector<std::int16_t> leer_raw(const QString& archivo) {
     if (!f.open(QIODevice::ReadOnly)) return {};
     const QByteArray b = f.readAll();
     std::vector<std::int16_t> m(std::size_t(b.size()) / 2);
-    std::memcpy(m.data(), b.constData(), m.size() * 2);
+    if (!m.empty()) std::memcpy(m.data(), b.constData(), m.size() * 2);
     return m;
 }
 
