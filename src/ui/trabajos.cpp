@@ -9,46 +9,72 @@ std::shared_ptr<Trabajos> Trabajos::crear() {
     return std::shared_ptr<Trabajos>(new Trabajos());
 }
 
+Trabajos::~Trabajos() {
+    for (auto& [id, hilo] : hilos_) hilo.detach();
+}
+
 bool Trabajos::lanzar(std::function<void()> job) {
-    {
-        std::lock_guard lock(mutex_);
-        if (parada_.is_set()) return false;
-        ++activos_;
-    }
+    recoger();
+    std::lock_guard lock(mutex_);
+    if (parada_.is_set()) return false;
+    const std::uint64_t id = siguiente_++;
     try {
         // The thread holds its own share of this object, which may outlive main.
-        std::thread([self = shared_from_this(), job = std::move(job)]() mutable {
-            try {
-                // Released before fin(): after it main may be tearing the process down.
-                auto propio = std::move(job);
-                propio();
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "Background job failed: %s\n", e.what());
-            } catch (...) {
-                std::fprintf(stderr, "Background job failed\n");
-            }
-            self->fin();
-        }).detach();
+        hilos_.emplace(id,
+                       std::thread([self = shared_from_this(), id, job = std::move(job)]() mutable {
+                           try {
+                               // Released before fin(): after it main may be tearing the process
+                               // down.
+                               auto propio = std::move(job);
+                               propio();
+                           } catch (const std::exception& e) {
+                               std::fprintf(stderr, "Background job failed: %s\n", e.what());
+                           } catch (...) {
+                               std::fprintf(stderr, "Background job failed\n");
+                           }
+                           self->fin(id);
+                       }));
     } catch (const std::system_error& e) {
         std::fprintf(stderr, "Background job not started: %s\n", e.what());
-        fin();
         return false;
     }
+    ++activos_;
     return true;
 }
 
-void Trabajos::fin() {
+void Trabajos::fin(std::uint64_t id) {
     {
         std::lock_guard lock(mutex_);
         --activos_;
+        hechos_.push_back(id);
     }
     cv_.notify_all();
 }
 
+void Trabajos::recoger() {
+    std::vector<std::thread> listos;
+    {
+        std::lock_guard lock(mutex_);
+        for (const std::uint64_t id : hechos_) {
+            if (const auto it = hilos_.find(id); it != hilos_.end()) {
+                listos.push_back(std::move(it->second));
+                hilos_.erase(it);
+            }
+        }
+        hechos_.clear();
+    }
+    // Each has returned from its job; only its own ending is left.
+    for (std::thread& t : listos) t.join();
+}
+
 bool Trabajos::terminar(std::chrono::milliseconds espera) {
-    std::unique_lock lock(mutex_);
-    parada_.set();
-    return cv_.wait_for(lock, espera, [this] { return activos_ == 0; });
+    {
+        std::unique_lock lock(mutex_);
+        parada_.set();
+        if (!cv_.wait_for(lock, espera, [this] { return activos_ == 0; })) return false;
+    }
+    recoger();
+    return true;
 }
 
 int Trabajos::activos() const {

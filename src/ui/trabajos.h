@@ -2,10 +2,12 @@
 // Background jobs started from the interface: `en_thread` runs a function on a new daemon
 // thread and raises its result, whatever it is (an empty list, nothing), as an event.
 //
-// Jobs are never joined and own everything they touch: the function is moved into the
-// thread with its captures, and the Emit is the Bridge's callback, which drops events once
-// the Bridge is gone. A job that throws raises nothing; the failure goes to the error
-// output.
+// Nobody waits for a job while it runs, and jobs own everything they touch: the function is
+// moved into the thread with its captures, and the Emit is the Bridge's callback, which
+// drops events once the Bridge is gone. A job that throws raises nothing; the failure goes
+// to the error output. A finished job's thread is joined later (by the next start or by
+// terminar), so that it has ended whole, its libraries' per-thread state freed, before the
+// process tears those libraries down.
 //
 // Exit: before main returns it calls trabajos().terminar(std::chrono::seconds(1)). That sets
 // the process-wide stop (jobs that wait on anything watch parada_salida()), refuses new
@@ -14,11 +16,15 @@
 // destroyed under a running job.
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "core/events.h"
 #include "core/parada.h"
@@ -26,9 +32,11 @@
 class Trabajos : public std::enable_shared_from_this<Trabajos> {
 public:
     static std::shared_ptr<Trabajos> crear();
+    // Its last share may go with a job's own thread, which cannot join itself.
+    ~Trabajos();
 
-    // Starts `job` on a new detached thread. False when stopped or when no thread could be
-    // started (then the job is dropped).
+    // Starts `job` on a new thread. False when stopped or when no thread could be started
+    // (then the job is dropped).
     bool lanzar(std::function<void()> job);
     // Sets the stop and waits at most `espera` for the running jobs; true when none is left.
     bool terminar(std::chrono::milliseconds espera);
@@ -37,11 +45,16 @@ public:
 
 private:
     Trabajos() = default;
-    void fin();
+    void fin(std::uint64_t id);
+    // Joins the threads whose jobs have finished.
+    void recoger();
 
     mutable std::mutex mutex_;
     std::condition_variable cv_;
     int activos_ = 0;
+    std::uint64_t siguiente_ = 0;
+    std::map<std::uint64_t, std::thread> hilos_;
+    std::vector<std::uint64_t> hechos_;  // finished, not yet joined
     Parada parada_;
 };
 

@@ -188,4 +188,26 @@ TEST(Trabajos, TheStopRefusesNewJobsAndTheWaitIsBounded) {
     EXPECT_FALSE(*corrio);
 }
 
+// What a job's thread leaves for its own end (libraries free their per-thread state there)
+// is done by the time the wait says no job is left: the process may tear those libraries
+// down next.
+TEST(Trabajos, AJobsThreadHasEndedWholeWhenTheWaitReturns) {
+    static std::atomic<int> terminados{0};
+    struct AlSalir {
+        ~AlSalir() {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ++terminados;
+        }
+    };
+    auto t = Trabajos::crear();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(t->lanzar([] {
+            thread_local AlSalir al_salir;
+            (void)&al_salir;
+        }));
+    }
+    ASSERT_TRUE(t->terminar(std::chrono::seconds(30)));
+    EXPECT_EQ(terminados.load(), 3);
+}
+
 }  // namespace
