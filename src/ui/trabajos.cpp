@@ -1,6 +1,7 @@
 #include "ui/trabajos.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -84,6 +85,11 @@ int Trabajos::activos() const {
 
 Trabajos& trabajos() {
     // Never destroyed: a job may start another one while the process is ending.
-    static const auto* proceso = new std::shared_ptr<Trabajos>(Trabajos::crear());
+    static const auto* proceso = [] {
+        const auto* p = new std::shared_ptr<Trabajos>(Trabajos::crear());
+        // An exit without terminar() (a tool, a test) still joins what has finished.
+        std::atexit([] { trabajos().recoger(); });
+        return p;
+    }();
     return **proceso;
 }

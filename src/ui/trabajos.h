@@ -41,13 +41,13 @@ public:
     // Sets the stop and waits at most `espera` for the running jobs; true when none is left.
     bool terminar(std::chrono::milliseconds espera);
     int activos() const;
+    // Joins the threads whose jobs have finished.
+    void recoger();
     Parada& parada() { return parada_; }
 
 private:
     Trabajos() = default;
     void fin(std::uint64_t id);
-    // Joins the threads whose jobs have finished.
-    void recoger();
 
     mutable std::mutex mutex_;
     std::condition_variable cv_;

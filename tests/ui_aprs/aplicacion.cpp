@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <chrono>
 #include <cstdio>
 #include <unistd.h>
 
 #include "support/https/autoridad.h"
+#include "ui/trabajos.h"
 
 // The application lives for the whole program, which ends without static teardown once the
 // results are written: keyboard devices made by simulated key presses are Qt statics that
@@ -18,6 +20,8 @@ int main(int argc, char** argv) {
     char* qt_argv[] = {nombre, nullptr};
     QApplication app(qt_argc, qt_argv);
     const int resultado = RUN_ALL_TESTS();
+    // As the program does before it ends: the jobs' threads are waited for and joined.
+    trabajos().terminar(std::chrono::seconds(5));
     std::fflush(nullptr);
     ::_exit(resultado);
 }
