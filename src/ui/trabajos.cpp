@@ -21,26 +21,26 @@ bool Trabajos::lanzar(std::function<void()> job) {
     const std::uint64_t id = siguiente_++;
     try {
         // The thread holds its own share of this object, which may outlive main.
-        hilos_.emplace(id,
-                       std::thread([self = shared_from_this(), id, job = std::move(job)]() mutable {
-                           try {
-                               // Released before fin(): after it main may be tearing the process
-                               // down.
-                               auto propio = std::move(job);
-                               propio();
-                           } catch (const std::exception& e) {
-                               std::fprintf(stderr, "Background job failed: %s\n", e.what());
-                           } catch (...) {
-                               std::fprintf(stderr, "Background job failed\n");
-                           }
-                           self->fin(id);
-                       }));
+        hilos_.emplace(id, std::thread(&Trabajos::correr, shared_from_this(), id, std::move(job)));
     } catch (const std::system_error& e) {
         std::fprintf(stderr, "Background job not started: %s\n", e.what());
         return false;
     }
     ++activos_;
     return true;
+}
+
+void Trabajos::correr(std::shared_ptr<Trabajos> self, std::uint64_t id, std::function<void()> job) {
+    try {
+        // Released before fin(): after it main may be tearing the process down.
+        auto propio = std::move(job);
+        propio();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Background job failed: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "Background job failed\n");
+    }
+    self->fin(id);
 }
 
 void Trabajos::fin(std::uint64_t id) {
