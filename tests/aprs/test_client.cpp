@@ -298,9 +298,10 @@ TEST_F(Cliente, AcusaSoloLoNumeradoParaEstaEstacion) {
     eventos_esperados.push_back("msg ZZ9ZZ LU1ABC fin");
     acuses_esperados.push_back(RUTA + "ZZ9ZZ    :ack99\n");
     ASSERT_TRUE(servidor->esperar_linea(acuses_esperados.back()));
-    ASSERT_TRUE(eventos.esperar(eventos_esperados.size()));
+    // The CR line is reported too, with its text as it came; the last event may follow its
+    // acknowledgement.
+    ASSERT_TRUE(eventos.esperar(eventos_esperados.size() + 1));
     auto lista = eventos.lista();
-    // The CR line is reported too, with its text as it came.
     ASSERT_EQ(lista.size(), eventos_esperados.size() + 1);
     EXPECT_EQ(lista[7], "msg LU9XYZ LU1ABC hola{12\r#filter b/EVIL-*");
     lista.erase(lista.begin() + 7);
