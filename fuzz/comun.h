@@ -7,12 +7,17 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace fuzz {
 
-inline void exigir(bool condicion) {
-    if (!condicion) std::abort();
+// Names the broken promise, so a kept input says what it breaks.
+inline void exigir(bool condicion, const char* archivo = __builtin_FILE(),
+                   int linea = __builtin_LINE()) {
+    if (condicion) return;
+    std::fprintf(stderr, "broken: %s:%d\n", archivo, linea);
+    std::abort();
 }
 
 // A folder of this run, in memory where the system offers it (the targets write a file per

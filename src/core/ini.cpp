@@ -34,6 +34,14 @@ QString una_linea(QString texto) {
     return texto;
 }
 
+// A CR inside a line is kept by no writer (una_linea makes it a space): a name or value
+// read with one reads as it will be written back.
+QString sin_retornos(QStringView texto) {
+    QString t = texto.toString();
+    t.replace(u'\r', u' ');
+    return t;
+}
+
 }  // namespace
 
 IniDocumento::IniDocumento() : secciones_(1) {
@@ -59,7 +67,7 @@ IniDocumento IniDocumento::desde_texto(const QString& texto) {
         const qsizetype cierre = linea.lastIndexOf(u']');
         if (linea.startsWith(u'[') && cierre > 1) {
             // A repeated section goes on where it first stood.
-            actual = doc.indice(linea.mid(1, cierre - 1).toString());
+            actual = doc.indice(sin_retornos(linea.mid(1, cierre - 1)));
             continue;
         }
 
@@ -75,7 +83,8 @@ IniDocumento IniDocumento::desde_texto(const QString& texto) {
             doc.secciones_[actual].lineas.push_back({false, {}, vista.toString()});
             continue;
         }
-        poner_en(doc.secciones_[actual], clave.toString(), linea.mid(sep + 1).trimmed().toString());
+        poner_en(doc.secciones_[actual], sin_retornos(clave),
+                 sin_retornos(linea.mid(sep + 1).trimmed()));
     }
     return doc;
 }

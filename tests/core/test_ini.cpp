@@ -108,6 +108,17 @@ TEST(IniDocumento, ValueCannotAddLines) {
     EXPECT_EQ(leido.valor("A", "m"), "hola [B]  x = 9");
 }
 
+// A CR inside a line of the file (an editor's stray byte) reads as the space it will be
+// written back as, so reading, saving and reading again give the same settings.
+TEST(IniDocumento, ACrInsideALineReadsAsItIsWrittenBack) {
+    const IniDocumento doc = IniDocumento::desde_texto("[A\rB]\nm\ry = uno\rdos\r\n");
+    EXPECT_EQ(doc.secciones(), QStringList({"A B"}));
+    EXPECT_EQ(doc.valor("A B", "m y"), "uno dos");
+    IniDocumento copia;
+    copia.poner("A B", "m y", *doc.valor("A B", "m y"));
+    EXPECT_EQ(IniDocumento::desde_texto(copia.texto()).valor("A B", "m y"), "uno dos");
+}
+
 TEST(IniDocumento, BytesThatAreNotUtf8AreReadAsLatin1) {
     const struct {
         const char* bytes;
