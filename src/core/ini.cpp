@@ -34,8 +34,8 @@ QString una_linea(QString texto) {
     return texto;
 }
 
-// A CR inside a line is kept by no writer (una_linea makes it a space): a name or value
-// read with one reads as it will be written back.
+// A CR left inside a line would end it when the file is read again (and una_linea makes it a
+// space in what the program sets): every line reads as it will be written back.
 QString sin_retornos(QStringView texto) {
     QString t = texto.toString();
     t.replace(u'\r', u' ');
@@ -80,7 +80,7 @@ IniDocumento IniDocumento::desde_texto(const QString& texto) {
         }
         const QStringView clave = sep > 0 ? linea.left(sep).trimmed() : QStringView();
         if (clave.isEmpty()) {
-            doc.secciones_[actual].lineas.push_back({false, {}, vista.toString()});
+            doc.secciones_[actual].lineas.push_back({false, {}, sin_retornos(vista)});
             continue;
         }
         poner_en(doc.secciones_[actual], sin_retornos(clave),
