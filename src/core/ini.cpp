@@ -150,7 +150,13 @@ QString IniDocumento::texto() const {
             t += QLatin1Char('[') + s.nombre + QLatin1String("]\n");
         }
         for (const Linea& l : s.lineas) {
-            t += l.es_clave ? l.clave + QLatin1String(" = ") + l.valor : l.valor;
+            // A value that starts with ';' goes right after the '=': after a space it would
+            // read back as a comment.
+            if (l.es_clave) {
+                t += l.clave +
+                     (l.valor.startsWith(u';') ? QLatin1String(" =") : QLatin1String(" = "));
+            }
+            t += l.valor;
             t += u'\n';
         }
         t += u'\n';

@@ -119,6 +119,12 @@ TEST(IniDocumento, ACrInsideALineReadsAsItIsWrittenBack) {
     EXPECT_EQ(IniDocumento::desde_texto(copia.texto()).valor("A B", "m y"), "uno dos");
 }
 
+TEST(IniDocumento, AValueThatStartsWithASemicolonIsNotReadBackAsAComment) {
+    const IniDocumento doc = IniDocumento::desde_texto("[A]\nm =;-) hola\n");
+    EXPECT_EQ(doc.valor("A", "m"), ";-) hola");
+    EXPECT_EQ(IniDocumento::desde_texto(doc.texto()).valor("A", "m"), ";-) hola");
+}
+
 TEST(IniDocumento, BytesThatAreNotUtf8AreReadAsLatin1) {
     const struct {
         const char* bytes;
