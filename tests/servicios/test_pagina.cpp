@@ -44,6 +44,7 @@ TEST(Pagina, TricksThatNestAreCounted) {
         "<svg><f></s",
         "<svg><foreignObject><t></svg>",          // HTML rules never close across svg
         "<ht><body><svg></f><r><rl>",
+        "<svg><foreignObject><t></foreignObject></svg>",  // nor match an svg element
     };
     for (const char* truco : trucos) {
         SCOPED_TRACE(truco);

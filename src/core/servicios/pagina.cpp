@@ -214,9 +214,10 @@ long Estimador::buscar(std::span<const Nombre> nombres, Cruce cruce) const {
         return -1;
     }
     for (size_t i = pila_.size(); i-- > 0;) {
+        // HTML rules never match an svg or math element, nor close across one.
+        if (pila_[i].de_fuera) return -1;
         if (en(pila_[i].nombre, nombres)) return long(i);
-        // HTML rules never close across svg or math.
-        if (!cruce.deja(pila_[i].clase) || pila_[i].de_fuera) return -1;
+        if (!cruce.deja(pila_[i].clase)) return -1;
     }
     return -1;
 }
