@@ -45,6 +45,7 @@ TEST(Pagina, TricksThatNestAreCounted) {
         "<svg><foreignObject><t></svg>",          // HTML rules never close across svg
         "<ht><body><svg></f><r><rl>",
         "<svg><foreignObject><t></foreignObject></svg>",  // nor match an svg element
+        "<html><svg><br><t></html>",  // a tag that leaves svg leaves html and body kept
     };
     for (const char* truco : trucos) {
         SCOPED_TRACE(truco);

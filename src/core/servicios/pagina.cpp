@@ -426,7 +426,10 @@ bool demasiado_profundo(const QByteArray& html, int maxima) {
             // anything between its name and ">" closes nothing.
             if (!estimador.extranjero()) {
                 estimador.cerrar(clave, c);
-            } else if (atributos == ">") {
+            } else if (atributos == ">" && !(c & UNICO)) {
+                // html, head and body: this count may still be in svg where the parser has
+                // already left it, and there the parser keeps them: the safe side is to keep
+                // what they would close.
                 estimador.cerrar_de_fuera(nombre);
             }
             continue;
