@@ -46,6 +46,7 @@ TEST(Pagina, TricksThatNestAreCounted) {
         "<ht><body><svg></f><r><rl>",
         "<svg><foreignObject><t></foreignObject></svg>",  // nor match an svg element
         "<html><svg><br><t></html>",  // a tag that leaves svg leaves html and body kept
+        "<select><plaintext></select><div>",      // a select ignores what starts text runs
     };
     for (const char* truco : trucos) {
         SCOPED_TRACE(truco);

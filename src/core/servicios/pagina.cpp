@@ -179,6 +179,8 @@ public:
                                          "mo", "mn", "ms", "mtext"});
     }
     bool extranjero() const { return !pila_.empty() && pila_.back().de_fuera; }
+    // In a select the parser ignores most start tags, those that start text runs included.
+    bool en_select() const { return abierto("select"); }
 
 private:
     bool abierto(Nombre n) const {
@@ -200,6 +202,8 @@ private:
     void reabrir();
     bool dentro() const { return pila_.size() + reabribles_.size() <= size_t(std::max(maxima_, 0)); }
     void cerrar_hasta(size_t i);
+    // Past a tag that leaves svg or math: see abrir.
+    void dejar_lo_de_fuera();
 
     int maxima_;
     std::vector<Abierto> pila_;
@@ -238,6 +242,9 @@ void Estimador::cerrar_hasta(size_t i) {
 
 bool Estimador::abrir(Nombre n, Nombre propio, unsigned c, std::string_view atributos,
                       bool autocerrada) {
+    // Leaving svg or math, the parser closes them up to where HTML may be written inside,
+    // though not always: they stay counted, but what follows is read as HTML.
+    if (extranjero_al_abrir() && (c & SALE)) dejar_lo_de_fuera();
     const bool de_fuera = (extranjero_al_abrir() && !(c & SALE)) || (c & EXTRANJERO);
     if (extranjero_al_abrir() && !(c & SALE)) {
         if (autocerrada) return true;
@@ -265,6 +272,17 @@ bool Estimador::abrir(Nombre n, Nombre propio, unsigned c, std::string_view atri
         {std::string(n), std::string(propio), de_fuera, c, std::move(etiqueta), reabribles_.size()});
     ++cuantos_[pila_.back().nombre];
     return dentro();
+}
+
+void Estimador::dejar_lo_de_fuera() {
+    // Kept as elements that no later tag matches or closes across.
+    for (size_t i = pila_.size(); i-- > 0 && pila_[i].de_fuera;) {
+        Abierto& a = pila_[i];
+        --cuantos_.find(a.nombre)->second;
+        a = {std::string(), std::string(), false, ESPECIAL | LIMITE | TABLA | BOTON | ELEMENTO,
+             std::string(), a.reabribles};
+        ++cuantos_[a.nombre];
+    }
 }
 
 void Estimador::reabrir() {
@@ -436,8 +454,9 @@ bool demasiado_profundo(const QByteArray& html, int maxima) {
         }
         const bool html_propio = !estimador.extranjero_al_abrir() || (c & SALE);
         if (!estimador.abrir(clave, nombre, c, atributos, fin_tag->second)) return true;
-        if (html_propio && nombre == "plaintext") break;  // the rest is text
-        if (html_propio && (c & CRUDO)) {
+        const bool ignorado = estimador.en_select() && nombre != "script" && nombre != "textarea";
+        if (html_propio && nombre == "plaintext" && !ignorado) break;  // the rest is text
+        if (html_propio && (c & CRUDO) && !ignorado) {
             p = pasar_texto_crudo(p, fin, nombre);
             estimador.cerrar(nombre, c);
         }
