@@ -90,6 +90,9 @@ TEST(FechaCorreo, DateAndTimeForms) {
         {"Mon, 01 Jan 2024 10:00:61 +0000", nullptr, 0},
         {"Mon, 01 Jan 2024 1:00:00 +0000", nullptr, 0},
         {"Mon, 01 Jan 1899 10:00:00 +0000", nullptr, 0},
+        // Found by fuzzing: a year too far for the clock to hold an instant with its offset.
+        {"1 Feb 888888820 07:15 -4001", nullptr, 0},
+        {"Fri, 31 Dec 9999 10:00:00 +0000", "9999-12-31T10:00:00Z", 0},
         {"Mon, 01 Foo 2024 10:00:00 +0000", nullptr, 0},
         {"Mon, 01 Jan 2024", nullptr, 0},
         {"2024-01-01T10:00:00Z", nullptr, 0},

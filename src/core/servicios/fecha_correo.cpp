@@ -135,7 +135,8 @@ std::optional<QDateTime> fecha_correo(const QString& texto) {
         anio += anio < 50 ? 2000 : 1900;
     } else if (cifras == 3) {
         anio += 1900;
-    } else if (anio < 1900) {
+    } else if (anio < 1900 || anio > 9999) {
+        // Beyond four digits no instant is meant, and the clock cannot hold all of them.
         return std::nullopt;
     }
 
