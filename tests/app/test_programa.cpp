@@ -32,6 +32,13 @@ bool esperar_archivo(const QString& ruta, int ms) {
     return false;
 }
 
+// Starts the program and waits until `archivo` exists, a sign start-up has gone that far.
+void iniciar_hasta(QProcess& p, const QString& archivo) {
+    p.start(programa(), {});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    ASSERT_TRUE(esperar_archivo(archivo, 60000));
+}
+
 // SIGTERM ends the program with its own orderly exit, not the signal's default action; a
 // program that outlives it is killed so the test does not hang.
 void termina_en_orden_con_sigterm(QProcess& p) {
@@ -84,9 +91,7 @@ TEST(Programa, TermEndsTheProgramWhileAStartUpBoxWaits) {
     env.insert(QStringLiteral("DRAVIK_URL_USERS"), QStringLiteral("https://127.0.0.1:1"));
     QProcess p;
     p.setProcessEnvironment(env);
-    p.start(programa(), {});
-    ASSERT_TRUE(p.waitForStarted(10000));
-    ASSERT_TRUE(esperar_archivo(base.filePath(QStringLiteral("DATABASE/logbook.db3")), 60000));
+    ASSERT_NO_FATAL_FAILURE(iniciar_hasta(p, base.filePath(QStringLiteral("DATABASE/logbook.db3"))));
     QThread::msleep(3000);
     termina_en_orden_con_sigterm(p);
 }
@@ -105,9 +110,7 @@ TEST(Programa, TermClosesItEvenWhenStartedWithTheSignalBlocked) {
         sigaddset(&senales, SIGINT);
         pthread_sigmask(SIG_BLOCK, &senales, nullptr);
     });
-    p.start(programa(), {});
-    ASSERT_TRUE(p.waitForStarted(10000));
-    ASSERT_TRUE(esperar_archivo(base.filePath(QStringLiteral("DATABASE/logbook.db3")), 60000));
+    ASSERT_NO_FATAL_FAILURE(iniciar_hasta(p, base.filePath(QStringLiteral("DATABASE/logbook.db3"))));
     QThread::msleep(1000);
     termina_en_orden_con_sigterm(p);
 }
@@ -120,9 +123,7 @@ TEST(Programa, TermEndsTheProgramWhileTheDatabaseBoxWaits) {
     ASSERT_TRUE(QDir().mkpath(base.filePath(QStringLiteral("DATABASE/logbook.db3/x"))));
     QProcess p;
     p.setProcessEnvironment(entorno_de(base));
-    p.start(programa(), {});
-    ASSERT_TRUE(p.waitForStarted(10000));
-    ASSERT_TRUE(esperar_archivo(base.filePath(QStringLiteral("config.ini")), 60000));
+    ASSERT_NO_FATAL_FAILURE(iniciar_hasta(p, base.filePath(QStringLiteral("config.ini"))));
     QThread::msleep(3000);
     termina_en_orden_con_sigterm(p);
 }
