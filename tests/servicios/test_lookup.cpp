@@ -313,9 +313,9 @@ TEST_F(Foto, FailedImageIsTriedAgain) {
     EXPECT_EQ(archivos(), QStringList{cache("RF1AAH")});
 }
 
-// Pages nested far deeper than any real one are not parsed (the parser would take minutes);
-// ordinary pages with many unclosed or void tags, scripts and comments still are.
-TEST_F(Foto, DeeplyNestedPagesAreNotParsed) {
+// A real page is read whole; one that the parser would take a minute or more over gives no
+// photo.
+TEST_F(Foto, PagesThatCannotBeReadInTimeGiveNoPhoto) {
     srv_.ruta("/pics/l.png", imagen(png(20, 20)));
     const QByteArray img = "<img id=\"mypic\" src=\"" + srv_.url("/pics/l.png").toUtf8() + "\">";
     QByteArray normal = "<!DOCTYPE html><html><body>";
@@ -327,7 +327,7 @@ TEST_F(Foto, DeeplyNestedPagesAreNotParsed) {
     Respuesta r;
     r.cuerpo = normal + "</body></html>";
     srv_.ruta("/db/RF1AAL", r);
-    r.cuerpo = QByteArray(20000, 'x').replace("x", "<b>") + img;
+    r.cuerpo = QByteArray("<div>").repeated(200000) + img;
     srv_.ruta("/db/RF1AAM", r);
 
     EXPECT_EQ(foto("RF1AAL"), cache("RF1AAL"));

@@ -4,57 +4,9 @@
 
 namespace {
 
-using lookup::demasiado_profundo;
 using lookup::src_de_mypic;
 
 const QByteArray FOTO = "<img id=\"mypic\" src=\"/pics/x.jpg\">";
-
-// Each piece nests one level deeper in the parser however it is written, so a page of
-// them must be refused: the parser's time grows with the square of the depth.
-TEST(Pagina, TricksThatNestAreCounted) {
-    const char* const trucos[] = {
-        "<div>",
-        "<b>",
-        "<div/>",                  // the slash closes nothing on an HTML element
-        "<i/>",
-        "<div></x>",               // an end tag of nothing open closes nothing
-        "<div></b>",
-        "<span></div>",            // an end tag does not close past a block
-        "<td><table></td>",        // nor past a table
-        "<p-x>",                   // a name that starts like one that never nests
-        "<li-x>",
-        "<rt>",                    // outside ruby an rt closes no rt
-        "<svg><input>",            // inside svg every element holds others
-        "<math><td>",
-        "<svg><style><i>",         // and style is no text there
-        "<!--><div>",              // "<!-->" is a whole comment
-        "<!---><div>",
-        "<!-- a --!><div>",        // so is one that ends in "--!>"
-        "<script></SCRIPT><div>",  // end tags match without case
-        "<div title='>'>",         // a quoted ">" does not end the tag
-        "<b><div></b>",            // a formatting element closed across a block stays
-        "<div x=a/>",
-        // Found by fuzzing: how this parser differs from a plain reading of the standard.
-        "<td><b>",                                // a cell outside a table is dropped
-        "<sv><t></sv>",                           // unknown names are all one name
-        "<p><div>",                               // the div closes the p and stays
-        "<b><b></t><t>",                          // closed formatting opens again
-        "<svg/><f",                               // a closed svg leaves HTML behind
-        "<svg></svg/>",                           // there, end tags match as written
-        "<svg><f></s",
-        "<svg><foreignObject><t></svg>",          // HTML rules never close across svg
-        "<ht><body><svg></f><r><rl>",
-        "<svg><foreignObject><t></foreignObject></svg>",  // nor match an svg element
-        "<html><svg><br><t></html>",  // a tag that leaves svg leaves html and body kept
-        "<select><plaintext></select><div>",      // a select ignores what starts text runs
-    };
-    for (const char* truco : trucos) {
-        SCOPED_TRACE(truco);
-        const QByteArray pagina = QByteArray(truco).repeated(1200) + FOTO;
-        EXPECT_TRUE(demasiado_profundo(pagina));
-        EXPECT_EQ(src_de_mypic(pagina), QString());
-    }
-}
 
 // Real pages hold thousands of elements that close themselves or each other; they are
 // read.
@@ -81,11 +33,14 @@ TEST(Pagina, OrdinaryPagesAreRead) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
-        EXPECT_FALSE(demasiado_profundo(c.pagina + FOTO));
         EXPECT_EQ(src_de_mypic(c.pagina + FOTO), QStringLiteral("/pics/x.jpg"));
     }
-    // After plaintext the rest of the page is text.
-    EXPECT_FALSE(demasiado_profundo("<plaintext>" + QByteArray("<div>").repeated(5000)));
+}
+
+// The parser would take minutes over it.
+TEST(Pagina, APageNestedThousandsDeepGivesNoAddress) {
+    using namespace std::chrono_literals;
+    EXPECT_EQ(src_de_mypic(QByteArray("<div>").repeated(200000) + FOTO, 1s), QString());
 }
 
 TEST(Pagina, PhotoAddress) {
@@ -99,6 +54,7 @@ TEST(Pagina, PhotoAddress) {
         {"<img id=\"MyPic\" src=d.png>", ""},
         {"<!-- <img id=mypic src=e.png> -->", ""},
         {"<img id=mypic>", ""},
+        {"<template><img id=mypic src=f.png></template><img id=mypic src=g.png>", "g.png"},
         {"", ""},
     };
     for (const auto& c : casos) {

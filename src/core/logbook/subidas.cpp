@@ -1,13 +1,13 @@
 #include "core/logbook/subidas.h"
 
-#include <gumbo.h>
-
 #include <QRegularExpression>
 #include <QUrl>
 #include <chrono>
-#include <vector>
+#include <optional>
 
 #include "core/entorno.h"
+#include "core/html/aparte.h"
+#include "core/html/recorrido.h"
 #include "core/logbook/adif.h"
 #include "core/net/http.h"
 
@@ -38,44 +38,35 @@ QString sin_clave(QString texto, const QString& clave) {
 
 }  // namespace
 
-QString texto_html(const QByteArray& html) {
-    GumboOutput* salida =
-        gumbo_parse_with_options(&kGumboDefaultOptions, html.constData(), size_t(html.size()));
-    QByteArray texto;
-    std::vector<const GumboNode*> pendientes{salida->root};
-    // Depth first, children in document order, without recursion: a page can nest deeply.
-    while (!pendientes.empty()) {
-        const GumboNode* nodo = pendientes.back();
-        pendientes.pop_back();
-        switch (nodo->type) {
-            case GUMBO_NODE_TEXT:
-            case GUMBO_NODE_WHITESPACE:
-            case GUMBO_NODE_CDATA:
-                texto += nodo->v.text.text;
-                break;
-            case GUMBO_NODE_DOCUMENT:
-            case GUMBO_NODE_ELEMENT:
-            case GUMBO_NODE_TEMPLATE: {
-                if (nodo->type != GUMBO_NODE_DOCUMENT) {
-                    const GumboTag tag = nodo->v.element.tag;
+std::optional<QString> texto_html(const QByteArray& html) {
+    const auto texto = html::leer_aparte(html, [](const GumboOutput& arbol, html::Salida& salida) {
+        const GumboNode* n = arbol.document;
+        while (n) {
+            switch (n->type) {
+                case GUMBO_NODE_TEXT:
+                case GUMBO_NODE_WHITESPACE:
+                case GUMBO_NODE_CDATA:
+                    salida.escribir(n->v.text.text);
+                    break;
+                case GUMBO_NODE_ELEMENT:
+                case GUMBO_NODE_TEMPLATE: {
+                    const GumboTag tag = n->v.element.tag;
                     if (tag == GUMBO_TAG_SCRIPT || tag == GUMBO_TAG_STYLE ||
-                        tag == GUMBO_TAG_TEMPLATE)
-                        break;
+                        tag == GUMBO_TAG_TEMPLATE) {
+                        n = html::siguiente(n, false);
+                        continue;
+                    }
+                    break;
                 }
-                const GumboVector& hijos = nodo->type == GUMBO_NODE_DOCUMENT
-                                               ? nodo->v.document.children
-                                               : nodo->v.element.children;
-                for (unsigned i = hijos.length; i > 0; --i) {
-                    pendientes.push_back(static_cast<const GumboNode*>(hijos.data[i - 1]));
-                }
-                break;
+                case GUMBO_NODE_DOCUMENT:
+                case GUMBO_NODE_COMMENT:
+                    break;
             }
-            case GUMBO_NODE_COMMENT:
-                break;
+            n = html::siguiente(n);
         }
-    }
-    gumbo_destroy_output(&kGumboDefaultOptions, salida);
-    return QString::fromUtf8(texto);
+    });
+    if (!texto) return std::nullopt;
+    return QString::fromUtf8(*texto);
 }
 
 QString subir_eqsl(const Ajustes& ajustes, const QList<qint64>& ids) {
@@ -97,7 +88,9 @@ QString subir_eqsl(const Ajustes& ajustes, const QList<qint64>& ids) {
                                          {QStringLiteral("EQSL_PSWD"), ajustes.pass_eqsl}},
                                         TIMEOUT_EQSL);
     if (!r.respondio()) return sin_clave(r.error, ajustes.pass_eqsl);
-    return sin_clave(texto_html(r.cuerpo).remove(QLatin1Char('\n')), ajustes.pass_eqsl);
+    const std::optional<QString> texto = texto_html(r.cuerpo);
+    if (!texto) return QStringLiteral("The answer of eQSL could not be read.\n");
+    return sin_clave(QString(*texto).remove(QLatin1Char('\n')), ajustes.pass_eqsl);
 }
 
 QString subir_qrz(const Ajustes& ajustes, const QList<qint64>& ids) {

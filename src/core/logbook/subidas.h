@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <optional>
 
 #include "core/config.h"
 
@@ -20,7 +21,8 @@ QString subir_eqsl(const Ajustes& ajustes, const QList<qint64>& ids);
 // One request per contact, stopping at the first connection failure, 404 or rejected key.
 QString subir_qrz(const Ajustes& ajustes, const QList<qint64>& ids);
 
-// The text of every node of an HTML page joined, without tags, comments or scripts.
-QString texto_html(const QByteArray& html);
+// The text of every node of an HTML page joined, without tags, comments or scripts; nothing
+// for a page that cannot be read in time.
+std::optional<QString> texto_html(const QByteArray& html);
 
 }  // namespace logbook
