@@ -20,6 +20,18 @@ QStringView sin_comentario(QStringView linea) {
     return linea;
 }
 
+// Byte-order marks before a line's text are no part of it: files are joined with theirs,
+// and a line kept with one would start the file when written back, where the next read
+// takes it for the file's own mark, so each save would change the file.
+QStringView sin_marcas(QStringView linea) {
+    for (;;) {
+        const QStringView antes = linea;
+        while (linea.startsWith(u'\uFEFF')) linea = linea.mid(1);
+        if (linea.size() == antes.size()) return linea;
+        linea = linea.trimmed();
+    }
+}
+
 bool a_disco(int fd) {
 #ifdef Q_OS_WIN
     return _commit(fd) == 0;
@@ -51,7 +63,6 @@ IniDocumento::IniDocumento() : secciones_(1) {
 IniDocumento IniDocumento::desde_texto(const QString& texto) {
     IniDocumento doc;
     QStringView resto(texto);
-    if (resto.startsWith(u'\uFEFF')) resto = resto.mid(1);
     size_t actual = 0;
     // Views into the text until a name or value is kept: a large file costs no copies of
     // the lines it skips.
@@ -60,6 +71,7 @@ IniDocumento IniDocumento::desde_texto(const QString& texto) {
         QStringView vista = fin < 0 ? resto : resto.left(fin);
         resto = fin < 0 ? QStringView() : resto.mid(fin + 1);
         if (vista.endsWith(u'\r')) vista.chop(1);
+        vista = sin_marcas(vista);
         const QStringView limpia = vista.trimmed();
         if (limpia.isEmpty() || limpia.startsWith(u'#') || limpia.startsWith(u';')) continue;
         const QStringView linea = sin_comentario(vista).trimmed();
@@ -78,7 +90,7 @@ IniDocumento IniDocumento::desde_texto(const QString& texto) {
                 break;
             }
         }
-        const QStringView clave = sep > 0 ? linea.left(sep).trimmed() : QStringView();
+        const QStringView clave = sep > 0 ? sin_marcas(linea.left(sep)).trimmed() : QStringView();
         if (clave.isEmpty()) {
             doc.secciones_[actual].lineas.push_back({false, {}, sin_retornos(vista)});
             continue;

@@ -131,14 +131,20 @@ TEST(IniDocumento, BytesThatAreNotUtf8AreReadAsLatin1) {
         const char* texto;  // UTF-8
     } casos[] = {
         {"Portugu\xC3\xAAs", "Portugu\xC3\xAAs"},
-        {"Pe\xF1" "a", "Pe\xC3\xB1" "a"},
+        {"Pe\xF1"
+         "a",
+         "Pe\xC3\xB1"
+         "a"},
         // Partly re-saved by a Latin-1 editor: each part keeps its characters.
-        {"Portugu\xC3\xAAs Pe\xF1" "a", "Portugu\xC3\xAAs Pe\xC3\xB1" "a"},
+        {"Portugu\xC3\xAAs Pe\xF1"
+         "a",
+         "Portugu\xC3\xAAs Pe\xC3\xB1"
+         "a"},
         {"\xF0\x9F\x93\xBB\xFF", "\xF0\x9F\x93\xBB\xC3\xBF"},
-        {"a\xC3", "a\xC3\x83"},                          // cut short at the end
-        {"\xC3(", "\xC3\x83("},                          // lead byte without continuation
-        {"\xC0\xAF", "\xC3\x80\xC2\xAF"},               // overlong
-        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},  // surrogate
+        {"a\xC3", "a\xC3\x83"},                                    // cut short at the end
+        {"\xC3(", "\xC3\x83("},                                    // lead byte without continuation
+        {"\xC0\xAF", "\xC3\x80\xC2\xAF"},                          // overlong
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},              // surrogate
         {"\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xC2\x80\xC2\x80"},  // beyond U+10FFFF
     };
     for (const auto& c : casos) {
@@ -153,16 +159,55 @@ TEST(IniDocumento, Latin1FileComesBackAsUtf8WithEveryCharacter) {
     {
         QFile f(ruta);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[DEFAULTS]\nmessage = Pe\xF1" "a \xE1rbol\n");
+        f.write(
+            "[DEFAULTS]\nmessage = Pe\xF1"
+            "a \xE1rbol\n");
     }
     IniDocumento doc = *IniDocumento::leer(ruta);
-    EXPECT_EQ(doc.valor("DEFAULTS", "message"), QString::fromUtf8("Pe\xC3\xB1" "a \xC3\xA1rbol"));
+    EXPECT_EQ(doc.valor("DEFAULTS", "message"), QString::fromUtf8("Pe\xC3\xB1"
+                                                                  "a \xC3\xA1rbol"));
     doc.poner("DEFAULTS", "myCall", "LU1ABC");
     ASSERT_TRUE(doc.escribir(ruta));
     QFile f(ruta);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("[DEFAULTS]\nmessage = Pe\xC3\xB1" "a \xC3\xA1rbol\n"
+    EXPECT_EQ(f.readAll(), QByteArray("[DEFAULTS]\nmessage = Pe\xC3\xB1"
+                                      "a \xC3\xA1rbol\n"
                                       "myCall = LU1ABC\n\n"));
+}
+
+// Byte-order marks before a line (an editor adding one to a file that had one, files
+// joined): none is kept, so saving twice writes the same file, in UTF-8 or in Latin-1.
+TEST(IniDocumento, ByteOrderMarksBeforeALineAreNoPartOfIt) {
+    QTemporaryDir dir;
+    const QString ruta = dir.filePath("config.ini");
+    const auto bytes = [&] {
+        QFile f(ruta);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray marca("\xEF\xBB\xBF");
+    const QByteArray casos[] = {
+        marca + marca + marca + "suelta\n[A]\nk = v\n",
+        marca + marca +
+            "suelta\n[A]\nk = Pe\xF1"
+            "a\n",
+        "; nota\n" + marca + marca + "suelta\n[A]\n" + marca + " " + marca + "k = v\n",
+    };
+    for (const QByteArray& caso : casos) {
+        SCOPED_TRACE(caso.toHex().toStdString());
+        {
+            QFile f(ruta);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(caso);
+        }
+        const auto leido = IniDocumento::leer(ruta);
+        ASSERT_TRUE(leido.has_value());
+        EXPECT_TRUE(leido->valor("A", "k").has_value());
+        ASSERT_TRUE(leido->escribir(ruta));
+        const QByteArray primera = bytes();
+        EXPECT_TRUE(primera.startsWith("suelta\n\n[A]\nk = "));
+        ASSERT_TRUE(IniDocumento::leer(ruta)->escribir(ruta));
+        EXPECT_EQ(bytes(), primera);
+    }
 }
 
 TEST(IniDocumento, FileRoundTripInUtf8) {
