@@ -289,7 +289,7 @@ bool Config::escribir(const std::function<void(IniDocumento&)>& cambios) {
     return legible_ && documento_->escribir(archivo_);
 }
 
-bool Config::guardar() {
+Config::Guardado Config::guardar() {
     const Ajustes a = valores();
     const bool escrito = escribir([&](IniDocumento& doc) {
         for (const Campo& c : CAMPOS) {
@@ -316,7 +316,7 @@ bool Config::guardar() {
             guardados = false;
         }
     }
-    return escrito && guardados;
+    return {escrito, guardados};
 }
 
 bool Config::guardar_alarmas(const QStringList& lista) {

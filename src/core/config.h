@@ -107,12 +107,18 @@ public:
     // its event loop). The savers return false when the file could not be replaced (the
     // previous file is then left whole) or the store refused a credential.
     void cargar();
+    // What a save kept: the file, and every credential given to the store.
+    struct Guardado {
+        bool archivo = false;
+        bool credenciales = false;
+        explicit operator bool() const { return archivo && credenciales; }
+    };
     // With al_pedirlas: the first call takes the three credentials from the store (moving
     // any still in the file there) in place of those held; until then a credential still
     // in the file is used from there and saves leave the store alone. True when this call
     // read them; every other call does nothing.
     bool credenciales();
-    bool guardar();
+    Guardado guardar();
     bool guardar_alarmas(const QStringList& lista);
     bool guardar_scan(const QStringList& lista);
     // Merges the widths of the given tables into `columnas`.

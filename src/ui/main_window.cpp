@@ -448,7 +448,8 @@ void MainWindow::btn_mute_click() {
 void MainWindow::btn_agc_click() {
     const bool agc = !cfg->get(&Ajustes::agc);
     cfg->set(&Ajustes::agc, agc);
-    guardado(cfg->guardar());
+    if (const Config::Guardado g = cfg->guardar(); !g)
+        toast(mensajes::no_guardado(L, g, cfg->archivo()), QStringLiteral("red"));
     repolish(btn_agc, "activo", agc);
 }
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QString>
 
+#include "core/config.h"
 #include "lang/formato.h"
 #include "lang/textos.h"
 
@@ -14,6 +15,12 @@ inline QString ajustes_no_guardados(const lang::Textos& L, const QString& archiv
 
 inline QString credenciales_no_guardadas(const lang::Textos& L) {
     return L.CREDENCIALES_NO_GUARDADAS;
+}
+
+// A save that failed, told by what refused it: the file, else the credential store.
+inline QString no_guardado(const lang::Textos& L, const Config::Guardado& g,
+                           const QString& archivo) {
+    return g.archivo ? credenciales_no_guardadas(L) : ajustes_no_guardados(L, archivo);
 }
 
 inline QString almacen_ausente(const lang::Textos& L) {

@@ -93,10 +93,12 @@ void Pestana::abrir(const QString& ini, const QStringList& puertos) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(ini.toLocal8Bit());
     }
-    cfg = std::make_unique<Config>(
-        archivo(), almacen_del_sistema ? credenciales_del_sistema() : credenciales_en_memoria(),
-        credenciales_diferidas ? Config::Credenciales_::al_pedirlas
-                               : Config::Credenciales_::al_cargar);
+    if (!almacen) {
+        almacen = almacen_del_sistema ? credenciales_del_sistema() : credenciales_en_memoria();
+    }
+    cfg = std::make_unique<Config>(archivo(), std::move(almacen),
+                                   credenciales_diferidas ? Config::Credenciales_::al_pedirlas
+                                                          : Config::Credenciales_::al_cargar);
     SettingsTab::Servicios servicios;
     servicios.en_thread = [this](std::function<Evento()> job) {
         trabajos.push_back(std::move(job));

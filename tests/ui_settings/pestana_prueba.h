@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/config.h"
+#include "core/credenciales.h"
 #include "core/events.h"
 #include "ui/tabs/settings.h"
 
@@ -68,6 +69,8 @@ protected:
     int aplicados = 0;
     // The platform's credential store instead of one in memory.
     bool almacen_del_sistema = false;
+    // Any other store; taken by the next `abrir`.
+    std::unique_ptr<Credenciales> almacen;
     // Credentials read only when first wanted, as the program reads them.
     bool credenciales_diferidas = false;
     std::vector<std::function<Evento()>> trabajos;

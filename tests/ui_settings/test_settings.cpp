@@ -587,6 +587,37 @@ TEST_F(Pestana, ASaveThatCannotBeWrittenSaysSoInsteadOfAskingForARestart) {
     EXPECT_EQ(aplicados, 1);
 }
 
+// Answers reads, then gives up on the first write and is gone for the run: the system's
+// store when a write waits on a keyring prompt nobody answers.
+class AlmacenQueCae final : public Credenciales {
+public:
+    std::optional<QString> leer(const QString&) override { return std::nullopt; }
+    bool escribir(const QString&, const QString&) override {
+        caido_ = true;
+        return false;
+    }
+    bool disponible() const override { return !caido_; }
+
+private:
+    bool caido_ = false;
+};
+
+TEST_F(Pestana, APasswordTheStoreRefusesIsToldAsNotStoredNotAsTheFile) {
+    almacen = std::make_unique<AlmacenQueCae>();
+    abrir();
+    ASSERT_TRUE(tab->sin_almacen->isHidden());
+    campo<QLineEdit>("pass_eqsl")->setText("secreto");
+    const auto cuadros = guardar();
+    ASSERT_EQ(cuadros.size(), 1u);
+    EXPECT_EQ(cuadros[0].texto, mensajes::credenciales_no_guardadas(L));
+    // The file itself was written, without the password.
+    EXPECT_TRUE(en_archivo("DEFAULTS", "language").has_value());
+    EXPECT_FALSE(en_archivo("DEFAULTS", "passeQSL").has_value());
+    // From now on the operator is told where the passwords are typed.
+    EXPECT_FALSE(tab->sin_almacen->isHidden());
+    EXPECT_EQ(cfg->valores().pass_eqsl, "secreto");
+}
+
 TEST_F(Pestana, WithoutACredentialStoreThePasswordsSayTheyWillNotBeKept) {
     abrir();
     ASSERT_NE(tab->sin_almacen, nullptr);

@@ -118,9 +118,9 @@ private:
     struct sigaction defecto {};
     defecto.sa_handler = SIG_DFL;
     for (int s : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) ::sigaction(s, &defecto, nullptr);
-        // No descriptor of the program but the pipe and the standard ones stays open here: the
-        // end of another reading's pipe kept open would hold that reading until this one ends.
 #ifdef SYS_close_range
+    // No descriptor of the program but the pipe and the standard ones stays open here: the
+    // end of another reading's pipe kept open would hold that reading until this one ends.
     if (fd > 3) ::syscall(SYS_close_range, 3U, unsigned(fd - 1), 0U);
     ::syscall(SYS_close_range, unsigned(fd + 1), ~0U, 0U);
 #endif

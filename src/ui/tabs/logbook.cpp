@@ -249,7 +249,8 @@ void LogbookTab::cambiar_a(const QString& ruta, const QString& mensaje) {
     const QString recordar =
         absoluta(ruta) == absoluta(logbook::DATABASE()) ? QString() : (fuera ? ruta : relativa);
     cfg_.set(&Ajustes::logbook, recordar);
-    if (!cfg_.guardar()) fallo(mensajes::ajustes_no_guardados(L, cfg_.archivo()));
+    if (const Config::Guardado g = cfg_.guardar(); !g)
+        fallo(mensajes::no_guardado(L, g, cfg_.archivo()));
     mostrar_libro();
     cargar();
     toast(lang::formato(mensaje, QFileInfo(ruta).fileName()));
@@ -295,9 +296,8 @@ void LogbookTab::leer_pagina(unsigned generacion, int pagina) {
     contador_->setText(lang::formato(L.FILTRO_CONTADOR, modelo_->en_vista(), modelo_->total()));
     resolver_seleccion();
     if (hay_mas) {
-        QTimer::singleShot(0, this, [this, generacion] {
-            leer_pagina(generacion, std::max(1, s_.pagina));
-        });
+        QTimer::singleShot(0, this,
+                           [this, generacion] { leer_pagina(generacion, std::max(1, s_.pagina)); });
     }
 }
 
@@ -444,14 +444,14 @@ void LogbookTab::borrar() {
     const auto id = seleccionado();
     if (!id || !s_.cuadros.preguntar(this, L.LOGBOOK_TITLE, L.QUESTION_DELETE)) return;
     const int posicion = modelo_->posicion(*id);
-    if (const auto r = logbook::eliminar(*id); !r.ok()) return fallo_en(logbook::libro(), r.error());
+    if (const auto r = logbook::eliminar(*id); !r.ok())
+        return fallo_en(logbook::libro(), r.error());
     cargar(std::nullopt, posicion);
     toast(L.POPUP_DEL_LOGBOOK, ROJO);
 }
 
 void LogbookTab::borrar_todos() {
-    if (modelo_->total() == 0 ||
-        !s_.cuadros.preguntar(this, L.LOGBOOK_TITLE, L.QUESTION_DEL_ALL))
+    if (modelo_->total() == 0 || !s_.cuadros.preguntar(this, L.LOGBOOK_TITLE, L.QUESTION_DEL_ALL))
         return;
     if (const auto r = logbook::eliminar_todos(); !r.ok())
         return fallo_en(logbook::libro(), r.error());
@@ -506,9 +506,8 @@ void LogbookTab::subir(bool qrz) {
     }
     const auto ids = ids_en_vista();
     if (ids.empty()) return;
-    const QString pregunta =
-        (qrz ? L.QUESTION_QRZ : L.QUESTION_EQSL) + QStringLiteral("\n\n") +
-        lang::formato(L.FILTRO_CONTADOR, int(ids.size()), modelo_->total());
+    const QString pregunta = (qrz ? L.QUESTION_QRZ : L.QUESTION_EQSL) + QStringLiteral("\n\n") +
+                             lang::formato(L.FILTRO_CONTADOR, int(ids.size()), modelo_->total());
     if (!s_.cuadros.preguntar(this, L.LOGBOOK_TITLE, pregunta)) return;
     // The worker owns copies of the settings and ids and touches no widget.
     s_.en_thread([a, qrz, lista = QList<qint64>(ids.begin(), ids.end())]() -> Evento {

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -13,7 +12,6 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <sys/stat.h>
 
 #include "core/audio/audio.h"
 #include "core/config.h"
@@ -74,18 +72,6 @@ QWidget* pagina_de(std::initializer_list<QWidget*> columnas) {
     auto* fila = new QHBoxLayout(pagina);
     for (QWidget* c : columnas) fila->addWidget(c, 1, Qt::AlignTop);
     return pagina;
-}
-
-// Which file a path names now: a rename over it gives another one.
-struct HuellaArchivo {
-    bool existe = false;
-    ino_t nodo = 0;
-    bool operator==(const HuellaArchivo&) const = default;
-};
-HuellaArchivo huella(const QString& ruta) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(ruta).constData(), &st) != 0) return {};
-    return {true, st.st_ino};
 }
 
 QString seleccion(const QComboBox* c) {
@@ -484,15 +470,10 @@ void SettingsTab::guardar() {
 
     // One swap: a worker thread reading settings sees the old ones or the new ones.
     cfg.set_valores(a);
-    const HuellaArchivo antes = huella(cfg.archivo());
-    if (!cfg.guardar()) {
+    if (const Config::Guardado g = cfg.guardar(); !g) {
         // Applied for this run, but not kept: say so rather than ask for a restart that
-        // would bring the old settings back. The file is replaced by a rename, so a new
-        // identity means it was written and the credential store is what refused.
-        const bool archivo_escrito = cfg.almacen_disponible() && huella(cfg.archivo()) != antes;
-        error(archivo_escrito ? mensajes::credenciales_no_guardadas(L)
-                              : mensajes::ajustes_no_guardados(L, cfg.archivo()),
-              nullptr);
+        // would bring the old settings back.
+        error(mensajes::no_guardado(L, g, cfg.archivo()), nullptr);
     } else if (reiniciar && servicios_.toast) {
         servicios_.toast(L.POPUP_SETTING_RESET, QStringLiteral("red"));
     }
