@@ -1,6 +1,7 @@
 #include "ui/vumetro.h"
 
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -51,7 +52,11 @@ QFont fuente(const char* familia, int puntos, bool negrita) {
 }  // namespace
 
 Vumetro::Vumetro(QWidget* parent, Reloj reloj)
-    : QWidget(parent), reloj_(reloj ? std::move(reloj) : Reloj(ahora_monotono)) {
+    : QWidget(parent),
+      reloj_(reloj ? std::move(reloj) : Reloj(ahora_monotono)),
+      lectura_(fuente("IBM Plex Mono", 11, true)),
+      lectura_rms_(fuente("IBM Plex Mono", 7, false)),
+      rotulo_clip_(fuente("IBM Plex Sans", 7, true)) {
     t_ultimo_ = reloj_();
     setMinimumSize(minimumSizeHint());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -114,12 +119,26 @@ void Vumetro::actualizar(double rms, double peak) {
 
     const Mostrado mostrado{una_decimal(rms_), una_decimal(pico_), una_decimal(retenido_), clip()};
     if (mostrado != dibujado_) {
+        const QRegion region = dibujado_ ? cambiado(*dibujado_, mostrado) : QRegion(rect());
         dibujado_ = mostrado;
-        update();
+        update(region);
     }
 }
 
-void Vumetro::paintEvent(QPaintEvent*) {
+QRegion Vumetro::cambiado(const Mostrado& antes, const Mostrado& ahora) const {
+    QRegion r;
+    if (std::get<3>(antes) != std::get<3>(ahora)) r |= lampara().toAlignedRect();
+    if (std::get<0>(antes) != std::get<0>(ahora) || std::get<1>(antes) != std::get<1>(ahora) ||
+        std::get<2>(antes) != std::get<2>(ahora)) {
+        // The bar with its frame and the held mark, which reach past it; the readings.
+        const QRectF b = barra(width());
+        r |= b.adjusted(-MARGEN, -MARGEN, MARGEN, MARGEN).toAlignedRect();
+        r |= QRectF(b.right(), 0, lampara().left() - b.right(), 36).toAlignedRect();
+    }
+    return r;
+}
+
+void Vumetro::paintEvent(QPaintEvent* event) {
     const QRectF b = barra(width());
     const Capas& c = capas(b);
     QPainter p(this);
@@ -139,7 +158,7 @@ void Vumetro::paintEvent(QPaintEvent*) {
     hasta(c.lleno, rms_);
     p.setRenderHint(QPainter::Antialiasing);
     pintar_marca(p, b);
-    pintar_lecturas(p, b);
+    pintar_lecturas(p, b, event->region());
 }
 
 const Vumetro::Capas& Vumetro::capas(const QRectF& b) {
@@ -200,31 +219,57 @@ void Vumetro::pintar_escala(QPainter& p, const QRectF& b) const {
     }
 }
 
-void Vumetro::pintar_lecturas(QPainter& p, const QRectF& b) const {
+void Vumetro::pintar_lecturas(QPainter& p, const QRectF& b, const QRegion& zona) {
     const double x0 = b.right() + 8;
     const QRectF lectura(x0, 0, width() - x0 - 48, 21);
-    p.setFont(fuente("IBM Plex Mono", 11, true));
+    const QRectF lamp = lampara();
+    // Most repaints are of the level alone: what they do not reach is not drawn at all.
+    if (zona.intersects(lamp.toAlignedRect())) {
+        const bool lit = clip();
+        p.setPen(lit ? ROJO : BORDE);
+        p.setBrush(lit ? ROJO : LAMPARA_APAGADA);
+        p.drawRoundedRect(lamp, 3, 3);
+        p.setPen(lit ? QColor(Qt::white) : APAGADO);
+        rotulo_clip_.escribir(p, lamp, Qt::AlignCenter, QStringLiteral("CLIP"));
+    }
+    if (!zona.intersects(QRectF(x0, 0, lectura.width(), 36).toAlignedRect())) return;
     if (retenido_ > MIN_DB) {
         p.setPen(color_zona(retenido_));
-        p.drawText(lectura, Qt::AlignRight | Qt::AlignVCenter,
-                   QString::asprintf("%.1f dB", retenido_));
+        lectura_.escribir(p, lectura, Qt::AlignRight | Qt::AlignVCenter,
+                          QString::asprintf("%.1f dB", retenido_));
     } else {
         p.setPen(APAGADO);
-        p.drawText(lectura, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("-∞ dB"));
+        lectura_.escribir(p, lectura, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("-∞ dB"));
     }
 
-    p.setFont(fuente("IBM Plex Mono", 7, false));
     p.setPen(TEXTO_ESCALA);
     const QString rms =
         rms_ > MIN_DB ? QString::asprintf("RMS %.1f", rms_) : QStringLiteral("RMS -∞");
-    p.drawText(QRectF(x0, 21, lectura.width(), 15), Qt::AlignRight | Qt::AlignVCenter, rms);
+    lectura_rms_.escribir(p, QRectF(x0, 21, lectura.width(), 15), Qt::AlignRight | Qt::AlignVCenter,
+                          rms);
+}
 
-    const QRectF lampara(width() - 42, 3, 39, 16);
-    const bool lit = clip();
-    p.setPen(lit ? ROJO : BORDE);
-    p.setBrush(lit ? ROJO : LAMPARA_APAGADA);
-    p.drawRoundedRect(lampara, 3, 3);
-    p.setFont(fuente("IBM Plex Sans", 7, true));
-    p.setPen(lit ? QColor(Qt::white) : APAGADO);
-    p.drawText(lampara, Qt::AlignCenter, QStringLiteral("CLIP"));
+QRectF Vumetro::lampara() const {
+    return QRectF(width() - 42, 3, 39, 16);
+}
+
+// The metrics drawText places a line by, so the text stands where it always stood.
+Vumetro::Rotulos::Rotulos(QFont fuente)
+    : fuente_(std::move(fuente)), alto_(QFontMetricsF(fuente_).height()) {}
+
+void Vumetro::Rotulos::escribir(QPainter& p, const QRectF& caja, Qt::Alignment alineacion,
+                                const QString& texto) {
+    auto it = hechos_.find(texto);
+    if (it == hechos_.end()) {
+        QStaticText t(texto);
+        t.setTextFormat(Qt::PlainText);
+        t.setPerformanceHint(QStaticText::AggressiveCaching);
+        t.prepare(QTransform(), fuente_);
+        it = hechos_.insert(texto, {t, QFontMetricsF(fuente_).horizontalAdvance(texto)});
+    }
+    double x = caja.left();
+    if (alineacion & Qt::AlignRight) x = caja.right() - it->ancho;
+    if (alineacion & Qt::AlignHCenter) x = caja.left() + (caja.width() - it->ancho) / 2;
+    p.setFont(fuente_);
+    p.drawStaticText(QPointF(x, caja.top() + (caja.height() - alto_) / 2), it->texto);
 }

@@ -4,8 +4,12 @@
 // peak; the readings and a CLIP lamp sit on the right. The caller feeds it about every
 // 33 ms; it repaints only when what it shows changes.
 #include <QColor>
+#include <QFont>
+#include <QHash>
 #include <QPixmap>
 #include <QRectF>
+#include <QRegion>
+#include <QStaticText>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -71,7 +75,30 @@ private:
     void pintar_segmentos(QPainter& p, const QRectF& barra, int alfa) const;
     void pintar_escala(QPainter& p, const QRectF& barra) const;
     void pintar_marca(QPainter& p, const QRectF& barra) const;
-    void pintar_lecturas(QPainter& p, const QRectF& barra) const;
+    void pintar_lecturas(QPainter& p, const QRectF& barra, const QRegion& zona);
+    // What changed between two states: the bar and the readings, the lamp; the scale never.
+    QRegion cambiado(const Mostrado& antes, const Mostrado& ahora) const;
+    QRectF lampara() const;
+
+    // Texts in one font, each laid out once: while a station is heard the readings change
+    // with every repaint, and laying their text out again was most of a repaint's cost.
+    // A reading takes a few hundred values at most.
+    class Rotulos {
+    public:
+        explicit Rotulos(QFont fuente);
+        // Drawn where QPainter::drawText would put it in `caja` with `alineacion`.
+        void escribir(QPainter& p, const QRectF& caja, Qt::Alignment alineacion,
+                      const QString& texto);
+
+    private:
+        struct Hecho {
+            QStaticText texto;
+            double ancho;
+        };
+        QFont fuente_;
+        double alto_;
+        QHash<QString, Hecho> hechos_;
+    };
 
     Reloj reloj_;
     double rms_ = MIN_DB;
@@ -82,4 +109,5 @@ private:
     double t_ultimo_;
     std::optional<Mostrado> dibujado_;
     Capas capas_;
+    Rotulos lectura_, lectura_rms_, rotulo_clip_;
 };

@@ -1,3 +1,5 @@
+#include <QPaintEvent>
+#include <QRegion>
 #include <QTest>
 #include <cmath>
 
@@ -136,8 +138,12 @@ TEST_F(VumetroTest, LevelsBelowTheScaleShowNothing) {
 class Pintadas : public QObject {
 public:
     int n = 0;
+    QRegion region;  // of the last repaint
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) ++n;
+        if (e->type() == QEvent::Paint) {
+            ++n;
+            region = static_cast<QPaintEvent*>(e)->region();
+        }
         return false;
     }
 };
@@ -159,6 +165,12 @@ TEST_F(VumetroTest, RepaintsOnlyWhenWhatItShowsChanges) {
     QTest::qWait(50);
     EXPECT_EQ(pintadas_tras(100.033, 0, 0), 0);  // silent: nothing changes
     EXPECT_EQ(pintadas_tras(100.066, nivel(-20), nivel(-10)), 1);
+    // A new level repaints the bar and the readings, not the scale under it nor the lamp.
+    const QRectF barra = Vumetro::barra(400);
+    EXPECT_TRUE(pintadas.region.contains(barra.center().toPoint()));
+    EXPECT_TRUE(pintadas.region.contains(QPoint(int(barra.right()) + 40, 28)));  // RMS
+    EXPECT_FALSE(pintadas.region.contains(QPoint(int(barra.center().x()), 32)));
+    EXPECT_FALSE(pintadas.region.contains(QPoint(400 - 20, 10)));
     // A change below the shown decimal repaints nothing.
     EXPECT_EQ(pintadas_tras(100.066, nivel(-20.01), nivel(-10.01)), 0);
     EXPECT_EQ(pintadas_tras(100.1, 0, 0), 1);
@@ -172,6 +184,8 @@ TEST_F(VumetroTest, RepaintsOnlyWhenWhatItShowsChanges) {
     ASSERT_TRUE(v.clip());
     EXPECT_EQ(pintadas_tras(202.0001, 0, 0), 1);
     EXPECT_FALSE(v.clip());
+    EXPECT_TRUE(pintadas.region.contains(QPoint(400 - 20, 10)));
+    EXPECT_FALSE(pintadas.region.contains(barra.center().toPoint()));
     EXPECT_EQ(std::round(v.pico() * 10), pico);
     EXPECT_EQ(std::round(v.retenido() * 10), retenido);
 }
