@@ -118,11 +118,12 @@ public:
     // in the file is used from there and saves leave the store alone. True when this call
     // read them; every other call does nothing.
     bool credenciales();
-    Guardado guardar();
-    bool guardar_alarmas(const QStringList& lista);
-    bool guardar_scan(const QStringList& lista);
+    [[nodiscard]] Guardado guardar();
+    [[nodiscard]] bool guardar_alarmas(const QStringList& lista);
+    [[nodiscard]] bool guardar_scan(const QStringList& lista);
     // Merges the widths of the given tables into `columnas`.
-    bool guardar_ui(const QMap<QString, QList<int>>& columnas, const QString& ventana);
+    [[nodiscard]] bool guardar_ui(const QMap<QString, QList<int>>& columnas,
+                                  const QString& ventana);
 
     // False when no credential store answered: the credentials live only in memory for
     // this run, and the interface says so once.
