@@ -205,6 +205,10 @@ MainWindow::MainWindow(std::shared_ptr<Config> cfg_, const lang::Textos& L_, Ent
     connect(timer_vumetro, &QTimer::timeout, this, [this] {
         const auto [rms, pico] = client->leer_nivel();
         vumetro->actualizar(rms, pico);
+        // Idle with the meter dark, thirty wake-ups a second would change nothing on screen.
+        // A frame heard or sent turns the channel to RX or TX first, and that event starts
+        // the meter again; the measurement kept meanwhile is the first reading.
+        if (estado == ev::IDLE && vumetro->en_reposo()) timer_vumetro->stop();
     });
     timer_vumetro->start();
 
@@ -233,6 +237,10 @@ MainWindow::~MainWindow() {
     poller_clusters.reset();
     aprs.reset();
     client.reset();
+}
+
+bool MainWindow::medidor_en_marcha() const {
+    return timer_vumetro->isActive();
 }
 
 Emit MainWindow::emisor() const {
@@ -593,6 +601,7 @@ void MainWindow::ev_reconectando(const ev::reconectando&) {
 
 void MainWindow::ev_estado(const ev::estado& e) {
     estado = e.estado;
+    if (!timer_vumetro->isActive()) timer_vumetro->start();
     estado_inicio = ahora_epoch();
     const QString texto = e.callsign + QStringLiteral(" \u2192 ") + e.room;
     if (e.estado == ev::RX) {

@@ -96,6 +96,8 @@ public:
     bool poller_clusters_vivo() const { return poller_clusters != nullptr; }
     bool poller_whois_vivo() const { return poller_whois != nullptr; }
     QPushButton* aviso_aprs_boton() const { return aviso_aprs; }
+    Vumetro* medidor() const { return vumetro; }
+    bool medidor_en_marcha() const;
 
     // Event handlers, called by the bridge on the interface thread.
     void ev_conexion(const ev::conexion& e);

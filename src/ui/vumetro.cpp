@@ -102,6 +102,10 @@ bool Vumetro::clip() const {
     return reloj_() - t_clip_ < CLIP_SEGUNDOS;
 }
 
+bool Vumetro::en_reposo() const {
+    return rms_ <= MIN_DB && pico_ <= MIN_DB && retenido_ <= MIN_DB && !clip();
+}
+
 void Vumetro::actualizar(double rms, double peak) {
     const double ahora = reloj_();
     const double dt = ahora - t_ultimo_;

@@ -40,6 +40,9 @@ public:
     // A reading on the 0 to 32768 scale.
     void actualizar(double rms, double peak);
     bool clip() const;
+    // Nothing lit and nothing left to fall: until a reading above the scale comes, the
+    // meter cannot change, so its feeder may pause.
+    bool en_reposo() const;
 
     double rms() const { return rms_; }
     double pico() const { return pico_; }

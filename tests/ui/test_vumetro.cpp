@@ -114,6 +114,23 @@ TEST_F(VumetroTest, TheHeldPeakStaysThenFallsButNotBelowThePeakBar) {
     }
 }
 
+TEST_F(VumetroTest, RestsOnlyOnceEverythingShownHasReachedTheBottom) {
+    EXPECT_TRUE(v.en_reposo());
+    // A peak at -10: the bars fall at 15 dB/s and reach the bottom after 3.33 s; the held
+    // mark waits 1.5 s, then falls the 50 dB at 20 dB/s, so it is the last, at 4 s.
+    leer(100.0, nivel(-20), nivel(-10));
+    EXPECT_FALSE(v.en_reposo());
+    double t_reposo = 0;
+    for (double ahora = 100.033; ahora < 106 && !t_reposo; ahora += 0.033) {
+        leer(ahora, 0, 0);
+        if (v.en_reposo()) t_reposo = ahora;
+    }
+    EXPECT_NEAR(t_reposo, 104.0, 0.04);
+    // Readings below the scale show nothing, so they leave it at rest.
+    leer(104.0, 1, 1);
+    EXPECT_TRUE(v.en_reposo());
+}
+
 TEST_F(VumetroTest, ClipLightsForTwoSecondsFromPeak30935) {
     leer(100.0, 0, 30934);
     EXPECT_FALSE(v.clip());

@@ -33,6 +33,7 @@
 #include "ui/tabs/monitor.h"
 #include "ui/tabs/settings.h"
 #include "ui/toast.h"
+#include "ui/vumetro.h"
 #include "ui_window/ventana_prueba.h"
 
 using namespace std::chrono_literals;
@@ -179,6 +180,32 @@ TEST_F(VentanaTest, ScanStepsHoldsOnVoiceAndStopsOnDisconnection) {
     EXPECT_FALSE(scan.activo());
     EXPECT_FALSE(boton->property("activo").toBool());
     EXPECT_FALSE(ventana->poller_whois_vivo());
+}
+
+TEST_F(VentanaTest, TheMeterPausesBetweenOversAndShowsTheNextOneWhole) {
+    con_master();
+    abrir();
+    conectar();
+    // Idle and dark: its timer stops.
+    ASSERT_TRUE(esperar([&] { return !ventana->medidor_en_marcha(); }));
+    EXPECT_TRUE(ventana->medidor()->en_reposo());
+
+    // A station heard wakes it, and the tone's level is shown (0.3 of full scale: about
+    // -13.5 dBFS RMS, -10.5 dBFS peak).
+    ASSERT_TRUE(esperar([&] {
+        const auto e = master->estaciones();
+        return !e.empty() && e.front().room == QLatin1String("A");
+    }));
+    master->emitir({QStringLiteral("LU7VOZ"), QStringLiteral("A"), 3,
+                    master_prueba::frames_de_tono(600, 400ms, 0.3)});
+    ASSERT_TRUE(esperar([&] { return ventana->medidor()->pico() > -11.0; }));
+    EXPECT_TRUE(ventana->medidor_en_marcha());
+    EXPECT_NEAR(ventana->medidor()->retenido(), -10.5, 0.6);
+
+    // After the over it falls to the bottom, then pauses again.
+    ASSERT_TRUE(esperar([&] { return !ventana->medidor_en_marcha(); }));
+    EXPECT_TRUE(ventana->medidor()->en_reposo());
+    EXPECT_EQ(ventana->medidor()->rms(), Vumetro::MIN_DB);
 }
 
 TEST_F(VentanaTest, ScanWithAnEmptyListDoesNothing) {
