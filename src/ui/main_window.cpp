@@ -215,6 +215,7 @@ MainWindow::MainWindow(std::shared_ptr<Config> cfg_, const lang::Textos& L_, Ent
     if (const QString v = cfg->get(&Ajustes::ventana); !v.isEmpty()) {
         restoreGeometry(QByteArray::fromBase64(v.toLatin1()));
     }
+    if (entorno_.antes_de_mostrar) entorno_.antes_de_mostrar();
     aplicar_config();
 
     if (!QFile::exists(lookup::USER_CSV())) {
@@ -326,9 +327,10 @@ QWidget* MainWindow::crear_transmit() {
     connect(btn_agc, &QPushButton::clicked, this, [this] { btn_agc_click(); });
     grid->addWidget(btn_agc, 1, 2);
 
-    const int alto = btn_transmit->sizeHint().height();
-    btn_mute->setFixedHeight(alto);
-    btn_agc->setFixedHeight(alto);
+    // As tall as the transmit button, whose height the style sheet gives, whenever that comes.
+    for (QPushButton* b : {btn_mute, btn_agc}) {
+        b->setSizePolicy(b->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
+    }
     grid->setColumnStretch(0, 1);
     return consola;
 }

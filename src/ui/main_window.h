@@ -51,6 +51,9 @@ struct EntornoVentana {
     std::function<bool(QDialog&)> ejecutar;
     updater::Instalacion instalacion = updater::instalacion_actual();
     std::function<void()> sonar_alarma;
+    // Called once every widget is built, just before the window first shows: the program
+    // puts its style sheet on here, so that the building itself runs without one.
+    std::function<void()> antes_de_mostrar;
 };
 
 class MainWindow : public QMainWindow {

@@ -208,6 +208,21 @@ TEST_F(VentanaTest, TheMeterPausesBetweenOversAndShowsTheNextOneWhole) {
     EXPECT_EQ(ventana->medidor()->rms(), Vumetro::MIN_DB);
 }
 
+// The program puts its style sheet on once the window is built; what the console lays out
+// from it must follow.
+TEST_F(VentanaTest, TheConsoleButtonsAreAsTallAsTransmitWithASheetPutOnBeforeShowing) {
+    entorno.antes_de_mostrar = [] {
+        qApp->setStyleSheet(QStringLiteral("QPushButton#transmit { padding: 30px; }"));
+    };
+    abrir();
+    const auto* transmit = ventana->findChild<QPushButton*>(QStringLiteral("transmit"));
+    const auto* agc = ventana->findChild<QPushButton*>(QStringLiteral("agc"));
+    ASSERT_TRUE(transmit && agc);
+    ASSERT_TRUE(esperar([&] { return ventana->isVisible() && transmit->height() > 60; }));
+    EXPECT_EQ(agc->height(), transmit->height());
+    qApp->setStyleSheet(QString());
+}
+
 TEST_F(VentanaTest, ScanWithAnEmptyListDoesNothing) {
     con_master();
     abrir();
