@@ -122,6 +122,29 @@ TEST_F(Paginas, FiltersAndTheChosenBandHoldAcrossPages) {
     EXPECT_EQ(contador(), cuenta(3, 6));
 }
 
+TEST_F(Paginas, ALongReadJoinsTheViewInDoublingsNotPageByPage) {
+    // 64 contacts a page at a time: the view lays out all its rows on each insertion.
+    for (int i = 0; i < 57; ++i) insertar(contacto(QStringLiteral("CC%1").arg(i)));
+    s_.pagina = 1;
+    abrir();
+    int inserciones = 0;
+    QObject::connect(tab_->registro()->model(), &QAbstractItemModel::rowsInserted,
+                     [&] { ++inserciones; });
+    completar();
+    EXPECT_EQ(en_vista().size(), 64);
+    EXPECT_EQ(contador(), cuenta(64, 64));
+    // After the first page: 2, 4, 8, 16, 32 and 64 rows in view, one insertion each.
+    EXPECT_EQ(inserciones, 6);
+
+    // A filter typed during a read sees the contacts held back too.
+    tab_->cargar();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    hijo<QLineEdit>("filtro_call")->setText("CC");
+    completar();
+    EXPECT_EQ(en_vista().size(), 57);
+    EXPECT_EQ(contador(), cuenta(57, 64));
+}
+
 // A store that remembers whether it was asked.
 class AlmacenContado final : public Credenciales {
 public:

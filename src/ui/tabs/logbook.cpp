@@ -289,6 +289,7 @@ void LogbookTab::leer_pagina(unsigned generacion, int pagina) {
     if (!filas.ok()) fallo_en(logbook::libro(), filas.error());
     const bool hay_mas = filas.ok() && filas.valor().size() == pagina;
     if (filas.ok()) modelo_->agregar(filas.valor());
+    if (!hay_mas) modelo_->mostrar();
     cargando_ = hay_mas;
     for (QPushButton* b : botones_en_vista_) b->setEnabled(!cargando_);
     // A band that is gone falls back to "All", and the rows are filtered by that.

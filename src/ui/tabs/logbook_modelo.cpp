@@ -70,6 +70,7 @@ void ModeloRegistro::vaciar(const filtro_libro::Filtro& filtro) {
     beginResetModel();
     filas_.clear();
     visibles_.clear();
+    mostradas_ = 0;
     for (auto* t : {&callsigns_, &names_, &comments_, &dates_, &bands_}) t->clear();
     times_.clear();
     modes_.clear();
@@ -79,7 +80,6 @@ void ModeloRegistro::vaciar(const filtro_libro::Filtro& filtro) {
 }
 
 void ModeloRegistro::agregar(const QList<logbook::FilaRegistros>& pagina) {
-    const size_t antes = filas_.size();
     for (const auto& r : pagina) {
         filas_.push_back({r.id, callsigns_.numero(r.callsign, en_mayusculas),
                           names_.numero(r.name, filtro_libro::normalizar),
@@ -89,10 +89,17 @@ void ModeloRegistro::agregar(const QList<logbook::FilaRegistros>& pagina) {
                           comments_.numero(r.comment, filtro_libro::normalizar)});
     }
     extender_pases();
+    // The view lays out all of its rows again after each insertion. Joining it only once as
+    // many contacts wait as it accounts for keeps a long read to a few layouts, not one a page.
+    if (filas_.size() - mostradas_ >= std::max<size_t>(mostradas_, 1)) mostrar();
+}
+
+void ModeloRegistro::mostrar() {
     std::vector<int> nuevas;
-    for (size_t i = antes; i < filas_.size(); ++i) {
+    for (size_t i = mostradas_; i < filas_.size(); ++i) {
         if (pasa(filas_[i])) nuevas.push_back(int(i));
     }
+    mostradas_ = filas_.size();
     if (nuevas.empty()) return;
     beginInsertRows({}, en_vista(), en_vista() + int(nuevas.size()) - 1);
     visibles_.insert(visibles_.end(), nuevas.begin(), nuevas.end());
@@ -104,9 +111,10 @@ void ModeloRegistro::filtrar(const filtro_libro::Filtro& filtro) {
     for (auto* p : {&pasa_call_, &pasa_name_, &pasa_comment_, &pasa_date_, &pasa_band_}) p->clear();
     extender_pases();
     std::vector<int> visibles;
-    for (int i = 0; i < total(); ++i) {
-        if (pasa(filas_[i])) visibles.push_back(i);
+    for (size_t i = 0; i < filas_.size(); ++i) {
+        if (pasa(filas_[i])) visibles.push_back(int(i));
     }
+    mostradas_ = filas_.size();
     beginResetModel();
     visibles_ = std::move(visibles);
     endResetModel();

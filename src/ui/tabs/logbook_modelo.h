@@ -6,11 +6,13 @@
 // filter join the end of the view, so rows already in view never move.
 #include <QAbstractTableModel>
 #include <QDate>
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -46,12 +48,16 @@ public:
 
     // No contacts; those that come next are filtered by `filtro`.
     void vaciar(const filtro_libro::Filtro& filtro);
-    // Appends the next contacts, in ascending id after those already held.
+    // Appends the next contacts, in ascending id after those already held. Those that pass
+    // the filter join the view once as many wait as the view accounts for, or on `mostrar`.
     void agregar(const QList<logbook::FilaRegistros>& pagina);
+    // Every contact held joins the view (those that pass the filter).
+    void mostrar();
     // Filters every contact afresh.
     void filtrar(const filtro_libro::Filtro& filtro);
 
-    int total() const { return int(filas_.size()); }
+    // Contacts the view accounts for: in view or filtered out.
+    int total() const { return int(mostradas_); }
     int en_vista() const { return int(visibles_.size()); }
     qint64 id(int fila) const { return filas_[visibles_[fila]].id; }
     // The highest id held, 0 when none.
@@ -74,10 +80,10 @@ private:
     public:
         template <class F>
         quint32 numero(const QString& texto, F&& derivar) {
-            const auto it = indice_.constFind(texto);
-            if (it != indice_.cend()) return *it;
+            const auto it = indice_.find(texto);
+            if (it != indice_.end()) return it->second;
             const auto n = quint32(textos_.size());
-            indice_.insert(texto, n);
+            indice_.emplace(texto, n);
             textos_.push_back(texto);
             derivados_.push_back(derivar(texto));
             return n;
@@ -92,7 +98,15 @@ private:
         }
 
     private:
-        QHash<QString, quint32> indice_;
+        // Qt's own string hash is keyed against flooding, which this private, local table
+        // does not need; it took about half the time a large logbook takes to open.
+        struct Hash {
+            size_t operator()(const QString& t) const noexcept {
+                return std::hash<std::u16string_view>{}(
+                    {reinterpret_cast<const char16_t*>(t.utf16()), size_t(t.size())});
+            }
+        };
+        std::unordered_map<QString, quint32, Hash> indice_;
         std::vector<QString> textos_;
         std::vector<Derivado> derivados_;
     };
@@ -109,6 +123,7 @@ private:
     QStringList cabeceras_;
     std::vector<Fila> filas_;
     std::vector<int> visibles_;
+    size_t mostradas_ = 0;  // the first contacts of filas_, in view or filtered out
     Textos<QString> callsigns_;  // upper case
     Textos<QString> names_;      // normalized
     Textos<QString> comments_;   // normalized
