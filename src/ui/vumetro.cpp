@@ -137,7 +137,7 @@ QRegion Vumetro::cambiado(const Mostrado& antes, const Mostrado& ahora) const {
         // The bar with its frame and the held mark, which reach past it; the readings.
         const QRectF b = barra(width());
         r |= b.adjusted(-MARGEN, -MARGEN, MARGEN, MARGEN).toAlignedRect();
-        r |= QRectF(b.right(), 0, lampara().left() - b.right(), 36).toAlignedRect();
+        r |= lecturas(b).toAlignedRect();
     }
     return r;
 }
@@ -224,8 +224,8 @@ void Vumetro::pintar_escala(QPainter& p, const QRectF& b) const {
 }
 
 void Vumetro::pintar_lecturas(QPainter& p, const QRectF& b, const QRegion& zona) {
-    const double x0 = b.right() + 8;
-    const QRectF lectura(x0, 0, width() - x0 - 48, 21);
+    const QRectF zona_lecturas = lecturas(b);
+    const QRectF lectura(zona_lecturas.left(), 0, zona_lecturas.width(), 21);
     const QRectF lamp = lampara();
     // Most repaints are of the level alone: what they do not reach is not drawn at all.
     if (zona.intersects(lamp.toAlignedRect())) {
@@ -236,7 +236,7 @@ void Vumetro::pintar_lecturas(QPainter& p, const QRectF& b, const QRegion& zona)
         p.setPen(lit ? QColor(Qt::white) : APAGADO);
         rotulo_clip_.escribir(p, lamp, Qt::AlignCenter, QStringLiteral("CLIP"));
     }
-    if (!zona.intersects(QRectF(x0, 0, lectura.width(), 36).toAlignedRect())) return;
+    if (!zona.intersects(zona_lecturas.toAlignedRect())) return;
     if (retenido_ > MIN_DB) {
         p.setPen(color_zona(retenido_));
         lectura_.escribir(p, lectura, Qt::AlignRight | Qt::AlignVCenter,
@@ -249,8 +249,13 @@ void Vumetro::pintar_lecturas(QPainter& p, const QRectF& b, const QRegion& zona)
     p.setPen(TEXTO_ESCALA);
     const QString rms =
         rms_ > MIN_DB ? QString::asprintf("RMS %.1f", rms_) : QStringLiteral("RMS -∞");
-    lectura_rms_.escribir(p, QRectF(x0, 21, lectura.width(), 15), Qt::AlignRight | Qt::AlignVCenter,
-                          rms);
+    lectura_rms_.escribir(p, QRectF(lectura.left(), 21, lectura.width(), 15),
+                          Qt::AlignRight | Qt::AlignVCenter, rms);
+}
+
+QRectF Vumetro::lecturas(const QRectF& b) const {
+    const double x0 = b.right() + 8;
+    return QRectF(x0, 0, width() - x0 - 48, 36);
 }
 
 QRectF Vumetro::lampara() const {

@@ -81,6 +81,8 @@ private:
     void pintar_lecturas(QPainter& p, const QRectF& barra, const QRegion& zona);
     // What changed between two states: the bar and the readings, the lamp; the scale never.
     QRegion cambiado(const Mostrado& antes, const Mostrado& ahora) const;
+    // The held peak over the RMS, right of the bar `barra`.
+    QRectF lecturas(const QRectF& barra) const;
     QRectF lampara() const;
 
     // Texts in one font, each laid out once: while a station is heard the readings change

@@ -136,7 +136,7 @@ TEST_F(Paginas, ALongReadJoinsTheViewInDoublingsNotPageByPage) {
     // After the first page: 2, 4, 8, 16, 32 and 64 rows in view, one insertion each.
     EXPECT_EQ(inserciones, 6);
 
-    // A filter typed during a read sees the contacts held back too.
+    // A filter typed during a read loses none of the contacts held back meanwhile.
     tab_->cargar();
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     hijo<QLineEdit>("filtro_call")->setText("CC");

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -215,11 +216,14 @@ TEST_F(VentanaTest, TheConsoleButtonsAreAsTallAsTransmitWithASheetPutOnBeforeSho
         qApp->setStyleSheet(QStringLiteral("QPushButton#transmit { padding: 30px; }"));
     };
     abrir();
+    const auto* consola = ventana->findChild<QFrame*>(QStringLiteral("consola"));
     const auto* transmit = ventana->findChild<QPushButton*>(QStringLiteral("transmit"));
-    const auto* agc = ventana->findChild<QPushButton*>(QStringLiteral("agc"));
-    ASSERT_TRUE(transmit && agc);
+    ASSERT_TRUE(consola && transmit);
     ASSERT_TRUE(esperar([&] { return ventana->isVisible() && transmit->height() > 60; }));
-    EXPECT_EQ(agc->height(), transmit->height());
+    // Transmit, mute and AGC.
+    const auto botones = consola->findChildren<QPushButton*>();
+    ASSERT_EQ(botones.size(), 3);
+    for (const QPushButton* b : botones) EXPECT_EQ(b->height(), transmit->height());
     qApp->setStyleSheet(QString());
 }
 
