@@ -46,9 +46,13 @@ void poner_hoja(QApplication& app) {
     static bool puesta = false;
     if (std::exchange(puesta, true)) return;
     QFile hoja(core::resource_path(QStringLiteral("ui/theme.qss")));
-    if (hoja.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        app.setStyleSheet(QString::fromUtf8(hoja.readAll()));
+    if (!hoja.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        // The window works without it; the installation lacks a file, and says which.
+        std::fprintf(stderr, "%s: %s\n", qPrintable(QDir::toNativeSeparators(hoja.fileName())),
+                     qPrintable(hoja.errorString()));
+        return;
     }
+    app.setStyleSheet(QString::fromUtf8(hoja.readAll()));
 }
 
 void instalar_traduccion(QApplication& app, QTranslator& traductor, const QString& language) {

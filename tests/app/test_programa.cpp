@@ -127,3 +127,22 @@ TEST(Programa, TermEndsTheProgramWhileTheDatabaseBoxWaits) {
     QThread::msleep(3000);
     termina_en_orden_con_sigterm(p);
 }
+
+TEST(Programa, AMissingStyleSheetIsNamedAndTheWindowStillStarts) {
+    QTemporaryDir base, recursos;
+    ASSERT_TRUE(base.isValid() && recursos.isValid());
+    QProcessEnvironment env = entorno_de(base);
+    env.insert(QStringLiteral("DRAVIK_RESOURCE_DIR"), recursos.path());
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(programa(), {});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    const QString hoja = QDir(recursos.path()).filePath(QStringLiteral("ui/theme.qss"));
+    QByteArray errores;
+    for (int t = 0; t < 60000 && !errores.contains(hoja.toUtf8()); t += 50) {
+        p.waitForReadyRead(50);
+        errores += p.readAllStandardError();
+    }
+    EXPECT_TRUE(errores.contains(hoja.toUtf8())) << errores.toStdString();
+    termina_en_orden_con_sigterm(p);
+}
