@@ -1,14 +1,12 @@
 #include "core/net/http.h"
 
-#include <curl/curl.h>
-
 #include <QUrl>
 #include <algorithm>
 #include <memory>
-#include <mutex>
 
 #include "core/core.h"
 #include "core/entorno.h"
+#include "core/net/libcurl.h"
 
 namespace http {
 namespace {
@@ -18,10 +16,10 @@ using Reloj = std::chrono::steady_clock;
 constexpr size_t BLOQUE = 64 * 1024;
 
 struct BorrarEasy {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+    void operator()(CURL* c) const { libcurl().easy_cleanup(c); }
 };
 struct BorrarLista {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    void operator()(curl_slist* l) const { libcurl().slist_free_all(l); }
 };
 using Easy = std::unique_ptr<CURL, BorrarEasy>;
 using Lista = std::unique_ptr<curl_slist, BorrarLista>;
@@ -41,7 +39,7 @@ struct Transferencia {
 
     bool status_2xx() const {
         long status = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        libcurl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         return status >= 200 && status < 300;
     }
 };
@@ -109,7 +107,7 @@ QString texto_error(CURLcode codigo, const Transferencia& t, const char* detalle
             break;
     }
     if (detalle && *detalle) return QString::fromUtf8(detalle);
-    return QString::fromUtf8(curl_easy_strerror(codigo));
+    return QString::fromUtf8(libcurl().easy_strerror(codigo));
 }
 
 QByteArray codificar(const Campos& campos) {
@@ -123,9 +121,13 @@ QByteArray codificar(const Campos& campos) {
 
 Respuesta ejecutar(const QString& url, std::chrono::milliseconds timeout, const Flujo* flujo,
                    const QByteArray* formulario) {
-    iniciar();
     Respuesta r;
-    Easy easy(curl_easy_init());
+    const LibCurl& api = libcurl();
+    if (!api.abierta()) {
+        r.error = api.error;
+        return r;
+    }
+    Easy easy(api.easy_init());
     if (!easy) {
         r.error = QStringLiteral("Could not start a transfer");
         return r;
@@ -140,44 +142,44 @@ Respuesta ejecutar(const QString& url, std::chrono::milliseconds timeout, const 
     const QByteArray direccion = url.toUtf8();
     const QByteArray agente = QByteArray("Dravik/") + core::APP_VERSION;
     const QByteArray ca = entorno::valor("CA_BUNDLE").toLocal8Bit();
-    curl_easy_setopt(c, CURLOPT_URL, direccion.constData());
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detalle);
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    api.easy_setopt(c, CURLOPT_URL, direccion.constData());
+    api.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    api.easy_setopt(c, CURLOPT_ERRORBUFFER, detalle);
+    api.easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+    api.easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    api.easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    api.easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+    api.easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    api.easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!ca.isEmpty()) {
         // The test bundle replaces the system's trust store rather than adding to it.
-        curl_easy_setopt(c, CURLOPT_CAINFO, ca.constData());
-        curl_easy_setopt(c, CURLOPT_CAPATH, static_cast<char*>(nullptr));
+        api.easy_setopt(c, CURLOPT_CAINFO, ca.constData());
+        api.easy_setopt(c, CURLOPT_CAPATH, static_cast<char*>(nullptr));
     }
-    curl_easy_setopt(c, CURLOPT_USERAGENT, agente.constData());
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(t.timeout.count()));
-    curl_easy_setopt(c, CURLOPT_BUFFERSIZE, long(BLOQUE));
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, al_recibir);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, al_recibir_cabecera);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, al_progresar);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+    api.easy_setopt(c, CURLOPT_USERAGENT, agente.constData());
+    api.easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(t.timeout.count()));
+    api.easy_setopt(c, CURLOPT_BUFFERSIZE, long(BLOQUE));
+    api.easy_setopt(c, CURLOPT_WRITEFUNCTION, al_recibir);
+    api.easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    api.easy_setopt(c, CURLOPT_HEADERFUNCTION, al_recibir_cabecera);
+    api.easy_setopt(c, CURLOPT_HEADERDATA, &t);
+    api.easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    api.easy_setopt(c, CURLOPT_XFERINFOFUNCTION, al_progresar);
+    api.easy_setopt(c, CURLOPT_XFERINFODATA, &t);
 
     Lista cabeceras;
     if (formulario) {
-        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(formulario->size()));
-        curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS, formulario->constData());
+        api.easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(formulario->size()));
+        api.easy_setopt(c, CURLOPT_COPYPOSTFIELDS, formulario->constData());
         // Servers that ignore "Expect: 100-continue" would cost a second per post.
-        cabeceras.reset(curl_slist_append(nullptr, "Expect:"));
-        curl_easy_setopt(c, CURLOPT_HTTPHEADER, cabeceras.get());
+        cabeceras.reset(api.slist_append(nullptr, "Expect:"));
+        api.easy_setopt(c, CURLOPT_HTTPHEADER, cabeceras.get());
     }
 
     t.ultimo_dato = Reloj::now();
-    const CURLcode codigo = curl_easy_perform(c);
+    const CURLcode codigo = api.easy_perform(c);
     long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    api.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     r.status = int(status);
     r.cuerpo = std::move(t.cuerpo);
     if (codigo != CURLE_OK) r.error = texto_error(codigo, t, detalle);
@@ -193,8 +195,7 @@ QString con_consulta(const QString& url, const Campos& query) {
 }  // namespace
 
 void iniciar() {
-    static std::once_flag una_vez;
-    std::call_once(una_vez, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    libcurl();
 }
 
 Respuesta get(const QString& url, const Campos& query, std::chrono::milliseconds timeout) {
