@@ -65,15 +65,22 @@ median() { sort -n | awk '{v[NR]=$1} END {if (NR%2) print v[(NR+1)/2]; else prin
 campo() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
 
 if [ "$part" != rx ]; then
-: > "$work/prog" ; : > "$work/vacia"
+: > "$work/prog" ; : > "$work/primera" ; : > "$work/vacia"
+# An operator's start: the window closed last time saved its geometry. The first start
+# ever (no geometry saved) is measured too; it builds every tab before showing.
+"$bin/medir_ventana" -- "$bin/dravik_qt" >/dev/null
+cp "$base/config.ini" "$work/guardada.ini"
+grep -q '^ventana *=' "$work/guardada.ini" || { echo "the program saved no geometry on closing" >&2; exit 1; }
 for i in $(seq "$runs"); do
-  cp "$work/config.ini" "$base/config.ini"
   # The first run of each only warms the disk cache; it is not counted.
-  [ "$i" = 1 ] && { "$bin/medir_ventana" -- "$bin/dravik_qt" >/dev/null; "$bin/medir_ventana" -- "$bin/ventana_vacia" >/dev/null; }
+  [ "$i" = 1 ] && { "$bin/medir_ventana" -- "$bin/ventana_vacia" >/dev/null; }
+  cp "$work/guardada.ini" "$base/config.ini"
   "$bin/medir_ventana" --idle-ms 10000 -- "$bin/dravik_qt" | tee -a "$work/prog"
   "$bin/medir_ventana" --idle-ms 10000 -- "$bin/ventana_vacia" | tee -a "$work/vacia"
+  cp "$work/config.ini" "$base/config.ini"
+  "$bin/medir_ventana" -- "$bin/dravik_qt" | tee -a "$work/primera"
   if [ -n "${ANTES:-}" ]; then
-    cp "$work/config.ini" "$base/config.ini"
+    cp "$work/guardada.ini" "$base/config.ini"
     "$bin/medir_ventana" --idle-ms 10000 -- "$ANTES/dravik_qt" | tee -a "$work/antes"
   fi
 done
@@ -84,6 +91,7 @@ echo
 echo "start to a drawn window, median of $runs runs each, alternating:"
 printf "  dravik_qt       %8.1f ms\n" "$p"
 printf "  bare Qt window  %8.1f ms\n" "$v"
+printf "  dravik_qt, first start ever (no saved geometry) %8.1f ms\n" "$(campo painted_ms < "$work/primera" | median)"
 [ -n "${ANTES:-}" ] && printf "  earlier build   %8.1f ms (idle %s %% of a core, %s MB)\n" \
   "$(campo painted_ms < "$work/antes" | median)" "$(campo idle_cpu_pct < "$work/antes" | median)" \
   "$(campo rss_mb < "$work/antes" | median)"

@@ -119,6 +119,7 @@ int main(int argc, char* argv[]) {
     if (!detenido) {
         EntornoVentana entorno;
         entorno.antes_de_mostrar = [&app] { poner_hoja(app); };
+        entorno.diferir_pestanas = true;
         MainWindow ventana(cfg, L, std::move(entorno));
         abierta = &ventana;
         if (!detenido) {

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -90,12 +91,16 @@ MainWindow::MainWindow(std::shared_ptr<Config> cfg_, const lang::Textos& L_, Ent
     if (!entorno_.sonar_alarma) entorno_.sonar_alarma = sonar_alarma;
 
     bridge = std::make_unique<Bridge>();
-    conectar(*bridge, *this);
+    connect(bridge.get(), &Bridge::evento, this, [this](const Evento& e) { recibir(e); });
     ptt = std::make_unique<SerialPTT>();
     client = std::make_unique<DravikClient>(*cfg, bridge->emisor(), *ptt);
     aprs = std::make_unique<APRSClient>(cfg, bridge->emisor());
     alarmas = std::make_unique<Alarmas>(cfg->get(&Ajustes::alarmas));
     estado_inicio = ahora_epoch();
+    // With a saved geometry the window's size is known before the tabs behind Main exist,
+    // so they can wait until the first frame is drawn; without one the window takes the
+    // size of the largest tab, and all are built now.
+    diferidas_ = entorno_.diferir_pestanas && !cfg->get(&Ajustes::ventana).isEmpty();
 
     Escaneo::Servicios s_scan;
     s_scan.conectado = [this] { return client->conectado(); };
@@ -116,7 +121,8 @@ MainWindow::MainWindow(std::shared_ptr<Config> cfg_, const lang::Textos& L_, Ent
 
     setWindowTitle(L.TITULO_APP + QStringLiteral(" Version ") +
                    QString::fromLatin1(core::APP_VERSION) + L.AUTOR);
-    setWindowIcon(icono("icon.ico"));
+    // Seven images decoded, which the window's first frame does not show: with the tabs.
+    if (!diferidas_) setWindowIcon(icono("icon.ico"));
 
     MainTab::Servicios s_main;
     s_main.btn_conectar = [this] { btn_conectar(); };
@@ -128,43 +134,21 @@ MainWindow::MainWindow(std::shared_ptr<Config> cfg_, const lang::Textos& L_, Ent
     s_main.abrir_url = [this](const QString& url) { abrir_url(url); };
     s_main.agregar_al_libro = [this](const QString& c) { agregar_al_libro(c); };
     s_main.set_paises = [this](const QStringList& paises) {
+        paises_ = paises;
         if (tab_monitor) tab_monitor->set_paises(paises);
     };
     s_main.set_salas_auto = [this](const QStringList& salas) {
+        salas_auto_ = salas;
         if (tab_settings) tab_settings->set_salas_auto(salas);
     };
     tab_main = new MainTab(*cfg, L, std::move(s_main));
 
-    MonitorTab::Servicios s_monitor;
-    s_monitor.salas = [this]() -> const std::vector<Sala>& { return tab_main->salas(); };
-    s_monitor.ir_a_sala = [this](const QString& sala) { ir_a_sala(sala); };
-    tab_monitor = new MonitorTab(*cfg, L, std::move(s_monitor));
-
-    LogbookTab::Servicios s_libro = LogbookTab::servicios_qt();
-    s_libro.toast = [this](const QString& t, const QString& c) { toast(t, c); };
-    s_libro.en_thread = [this](std::function<Evento()> f) { en_thread(std::move(f)); };
-    s_libro.cuadros = entorno_.cuadros;
-    s_libro.ejecutar_dialogo = [this](QsoDialog& d) { return entorno_.ejecutar(d); };
-    tab_logbook = new LogbookTab(*cfg, L, std::move(s_libro));
-
-    crear_tabs_aprs();
-
-    SettingsTab::Servicios s_ajustes;
-    s_ajustes.en_thread = [this](std::function<Evento()> f) { en_thread(std::move(f)); };
-    s_ajustes.toast = [this](const QString& t, const QString& c) { toast(t, c); };
-    s_ajustes.aplicar_config = [this] { aplicar_config(); };
-    s_ajustes.cuadros = entorno_.cuadros;
-    tab_settings = new SettingsTab(*cfg, L, std::move(s_ajustes));
-    tab_about = new AboutTab(L);
-
     tabs = new QTabWidget;
-    tabs->addTab(tab_main, L.TAB_MAIN);
-    tabs->addTab(tab_monitor, L.TAB_MONITOR);
-    tabs->addTab(tab_logbook, L.TAB_LOGBOOK);
-    tabs->addTab(tab_aprs, TAB_APRS);
-    tabs->addTab(tab_orvane, TAB_ORVANE);
-    tabs->addTab(tab_settings, L.TAB_SETTING);
-    tabs->addTab(tab_about, L.TAB_ABOUT);
+    tabs->addTab(tab_main, etiqueta(0));
+    for (int i = 1; i <= ULTIMA_PESTANA; ++i) {
+        tabs->addTab(diferidas_ ? new QWidget : crear_pestana(i), etiqueta(i));
+    }
+    if (!diferidas_) siguiente_ = ULTIMA_PESTANA + 1;
     connect(tabs, &QTabWidget::currentChanged, this, [this] { tab_changed(); });
 
     AvisoAlarmas::Servicios s_alarmas;
@@ -188,9 +172,7 @@ MainWindow::MainWindow(std::shared_ptr<Config> cfg_, const lang::Textos& L_, Ent
     columna->addWidget(crear_transmit());
     setCentralWidget(central);
     crear_status_bar();
-    aviso_nuevos = new AvisoAprs({tabs, tab_aprs, aviso_aprs, timer_aviso,
-                                  [this](const QString& t) { toast(t); }, L.APRS_POPUP},
-                                 this);
+    if (!diferidas_) terminar_pestanas();
 
     qApp->installEventFilter(this);
 
@@ -213,7 +195,7 @@ MainWindow::MainWindow(std::shared_ptr<Config> cfg_, const lang::Textos& L_, Ent
     timer_vumetro->start();
 
     if (const QString v = cfg->get(&Ajustes::ventana); !v.isEmpty()) {
-        restoreGeometry(QByteArray::fromBase64(v.toLatin1()));
+        if (!restoreGeometry(QByteArray::fromBase64(v.toLatin1()))) completar_pestanas();
     }
     if (entorno_.antes_de_mostrar) entorno_.antes_de_mostrar();
     aplicar_config();
@@ -270,29 +252,131 @@ void MainWindow::abrir_url(const QString& url) {
     QDesktopServices::openUrl(QUrl(url));
 }
 
-// The APRS tab (with the contests panel) and the Orvane tab.
-void MainWindow::crear_tabs_aprs() {
-    ConcursosWidget::Servicios s_concursos{entorno_.cuadros,
-                                           [this](QDialog& d) { return entorno_.ejecutar(d); },
-                                           [] { return QDateTime::currentDateTimeUtc(); }};
-    AprsTab::Servicios s_aprs;
-    s_aprs.enviar = [this](const QString& a, const QString& m, bool c) {
-        return aprs->enviar(a, m, c);
-    };
-    s_aprs.my_call = [this] { return cfg->get(&Ajustes::my_call); };
-    s_aprs.lanzar = [](std::function<void()> f) { return trabajos().lanzar(std::move(f)); };
-    s_aprs.emitir = bridge->emisor();
-    s_aprs.ahora = [] { return QDateTime::currentDateTime(); };
-    s_aprs.concursos = s_concursos;
-    tab_aprs = new AprsTab(L, std::move(s_aprs));
+QString MainWindow::etiqueta(int indice) const {
+    switch (indice) {
+        case 0: return L.TAB_MAIN;
+        case 1: return L.TAB_MONITOR;
+        case 2: return L.TAB_LOGBOOK;
+        case 3: return TAB_APRS;
+        case 4: return TAB_ORVANE;
+        case 5: return L.TAB_SETTING;
+        default: return L.TAB_ABOUT;
+    }
+}
 
-    OrvaneTab::Servicios s_orvane = OrvaneTab::servicios_qt();
-    s_orvane.conectado = [this] { return client->conectado(); };
-    s_orvane.cuadros = entorno_.cuadros;
-    s_orvane.ejecutar = s_concursos.ejecutar;
-    s_orvane.en_thread = [this](std::function<Evento()> f) { en_thread(std::move(f)); };
-    s_orvane.abrir_url = [this](const QString& url) { abrir_url(url); };
-    tab_orvane = new OrvaneTab(*cfg, L, std::move(s_orvane));
+// The tab at `indice` (1 to ULTIMA_PESTANA), built.
+QWidget* MainWindow::crear_pestana(int indice) {
+    switch (indice) {
+        case 1: {
+            MonitorTab::Servicios s;
+            s.salas = [this]() -> const std::vector<Sala>& { return tab_main->salas(); };
+            s.ir_a_sala = [this](const QString& sala) { ir_a_sala(sala); };
+            tab_monitor = new MonitorTab(*cfg, L, std::move(s));
+            if (paises_) tab_monitor->set_paises(*paises_);
+            return tab_monitor;
+        }
+        case 2: {
+            LogbookTab::Servicios s = LogbookTab::servicios_qt();
+            s.toast = [this](const QString& t, const QString& c) { toast(t, c); };
+            s.en_thread = [this](std::function<Evento()> f) { en_thread(std::move(f)); };
+            s.cuadros = entorno_.cuadros;
+            s.ejecutar_dialogo = [this](QsoDialog& d) { return entorno_.ejecutar(d); };
+            return tab_logbook = new LogbookTab(*cfg, L, std::move(s));
+        }
+        case 3: {
+            AprsTab::Servicios s;
+            s.enviar = [this](const QString& a, const QString& m, bool c) {
+                return aprs->enviar(a, m, c);
+            };
+            s.my_call = [this] { return cfg->get(&Ajustes::my_call); };
+            s.lanzar = [](std::function<void()> f) { return trabajos().lanzar(std::move(f)); };
+            s.emitir = bridge->emisor();
+            s.ahora = [] { return QDateTime::currentDateTime(); };
+            s.concursos = {entorno_.cuadros, [this](QDialog& d) { return entorno_.ejecutar(d); },
+                           [] { return QDateTime::currentDateTimeUtc(); }};
+            return tab_aprs = new AprsTab(L, std::move(s));
+        }
+        case 4: {
+            OrvaneTab::Servicios s = OrvaneTab::servicios_qt();
+            s.conectado = [this] { return client->conectado(); };
+            s.cuadros = entorno_.cuadros;
+            s.ejecutar = [this](QDialog& d) { return entorno_.ejecutar(d); };
+            s.en_thread = [this](std::function<Evento()> f) { en_thread(std::move(f)); };
+            s.abrir_url = [this](const QString& url) { abrir_url(url); };
+            return tab_orvane = new OrvaneTab(*cfg, L, std::move(s));
+        }
+        case 5: {
+            SettingsTab::Servicios s;
+            s.en_thread = [this](std::function<Evento()> f) { en_thread(std::move(f)); };
+            s.toast = [this](const QString& t, const QString& c) { toast(t, c); };
+            s.aplicar_config = [this] { aplicar_config(); };
+            s.cuadros = entorno_.cuadros;
+            tab_settings = new SettingsTab(*cfg, L, std::move(s));
+            if (salas_auto_) tab_settings->set_salas_auto(*salas_auto_);
+            return tab_settings;
+        }
+        default:
+            return tab_about = new AboutTab(L);
+    }
+}
+
+// Builds the next waiting tab in place of its stand-in.
+void MainWindow::construir_siguiente() {
+    const int i = siguiente_++;
+    QWidget* pestana = crear_pestana(i);
+    const QSignalBlocker quieta(tabs);
+    const int actual = tabs->currentIndex();
+    QWidget* suplente = tabs->widget(i);
+    const QString texto = tabs->tabText(i);
+    tabs->removeTab(i);
+    tabs->insertTab(i, pestana, texto);
+    tabs->setCurrentIndex(actual);
+    delete suplente;
+}
+
+// After the first frame: one tab a turn of the event loop, so that no turn holds the
+// interface for long.
+void MainWindow::paso_pestanas() {
+    if (pestanas_completas()) return;
+    construir_siguiente();
+    if (pestanas_completas()) terminar_pestanas();
+    else QTimer::singleShot(0, this, [this] { paso_pestanas(); });
+}
+
+void MainWindow::completar_pestanas() {
+    if (pestanas_completas()) return;
+    while (!pestanas_completas()) construir_siguiente();
+    terminar_pestanas();
+}
+
+// Every tab exists: what hangs on them, then the events held meanwhile.
+void MainWindow::terminar_pestanas() {
+    aviso_nuevos = new AvisoAprs({tabs, tab_aprs, aviso_aprs, timer_aviso,
+                                  [this](const QString& t) { toast(t); }, L.APRS_POPUP},
+                                 this);
+    if (!diferidas_) return;
+    setWindowIcon(icono("icon.ico"));
+    if (tabs->currentIndex() != 0) tab_changed();
+    bombear();
+}
+
+// Events are handled in the order they came. While tabs are still to be built they wait;
+// then they are handled one a turn of the loop, so that a box one of them opens does not
+// hold the others back (as when they come straight from the queue).
+void MainWindow::recibir(const Evento& e) {
+    if (pestanas_completas() && pendientes_.empty()) {
+        despachar(*this, e);
+        return;
+    }
+    pendientes_.push_back(e);
+}
+
+void MainWindow::bombear() {
+    if (pendientes_.empty()) return;
+    const Evento e = std::move(pendientes_.front());
+    pendientes_.pop_front();
+    if (!pendientes_.empty()) QTimer::singleShot(0, this, [this] { bombear(); });
+    despachar(*this, e);
 }
 
 QWidget* MainWindow::crear_transmit() {
@@ -446,6 +530,7 @@ void MainWindow::agregar_al_libro(const QString& callsign) {
     // firstname holds the full name.
     const QString nombre =
         it != datos_calls.constEnd() && it->has_value() ? (*it)->firstname : QString();
+    completar_pestanas();
     tab_logbook->agregar(callsign, nombre);
 }
 
@@ -484,6 +569,11 @@ void MainWindow::btn_rec() {
 }
 
 bool MainWindow::eventFilter(QObject* obj, QEvent* event) {
+    if (!paso_pedido_ && !pestanas_completas() && event->type() == QEvent::Paint) {
+        // Drawn; the tabs behind Main come once this frame is out.
+        paso_pedido_ = true;
+        QTimer::singleShot(0, this, [this] { paso_pestanas(); });
+    }
     if (tecla_ptt.procesar(obj, event) && cfg->get(&Ajustes::key_ptt)) client->ptt_toggle();
     return QMainWindow::eventFilter(obj, event);
 }
@@ -521,7 +611,7 @@ void MainWindow::tab_changed() {
     poller_activos.reset();
     poller_clusters.reset();
     QWidget* actual = tabs->currentWidget();
-    if (actual == tab_aprs) aviso_nuevos->limpiar();
+    if (actual == tab_aprs && aviso_nuevos) aviso_nuevos->limpiar();
     if (actual == tab_monitor) {
         auto cfg_ = cfg;
         poller_activos = std::make_unique<servicios::Poller>(
@@ -548,6 +638,7 @@ void MainWindow::tab_aprs_actual() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    completar_pestanas();
     QMap<QString, QList<int>> anchos;
     auto tomar = [&anchos](const QString& nombre, QTreeView* tabla) {
         if (!tabla || !tabla->header()) return;

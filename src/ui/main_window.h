@@ -4,6 +4,8 @@
 // the core on the interface thread.
 #include <QMainWindow>
 #include <QMap>
+#include <QStringList>
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -51,9 +53,12 @@ struct EntornoVentana {
     std::function<bool(QDialog&)> ejecutar;
     updater::Instalacion instalacion = updater::instalacion_actual();
     std::function<void()> sonar_alarma;
-    // Called once every widget is built, just before the window first shows: the program
-    // puts its style sheet on here, so that the building itself runs without one.
+    // Called once the widgets of the first frame are built, just before the window first
+    // shows: the program puts its style sheet on here, so that building them runs without one.
     std::function<void()> antes_de_mostrar;
+    // With a saved geometry, the tabs behind Main are built once the first frame is drawn
+    // (the program's start); events meanwhile wait and keep their order.
+    bool diferir_pestanas = false;
 };
 
 class MainWindow : public QMainWindow {
@@ -62,6 +67,7 @@ public:
     static constexpr int INTERVALO_WHOIS = 20;    // s, while connected
     static constexpr int INTERVALO_ACTIVOS = 1;   // s, while the Monitor tab is shown
     static constexpr int INTERVALO_CLUSTERS = 5;  // s, while the Orvane tab is shown
+    static constexpr int ULTIMA_PESTANA = 6;      // About
 
     using Entorno = EntornoVentana;
 
@@ -101,6 +107,10 @@ public:
     QPushButton* aviso_aprs_boton() const { return aviso_aprs; }
     Vumetro* medidor() const { return vumetro; }
     bool medidor_en_marcha() const;
+    // False while tabs behind Main wait to be built (see EntornoVentana::diferir_pestanas).
+    bool pestanas_completas() const { return siguiente_ > ULTIMA_PESTANA; }
+    // Builds every tab still waiting, now.
+    void completar_pestanas();
 
     // Event handlers, called by the bridge on the interface thread.
     void ev_conexion(const ev::conexion& e);
@@ -136,7 +146,13 @@ protected:
     bool eventFilter(QObject* obj, QEvent* event) override;
 
 private:
-    void crear_tabs_aprs();
+    QString etiqueta(int indice) const;
+    QWidget* crear_pestana(int indice);
+    void construir_siguiente();
+    void paso_pestanas();
+    void terminar_pestanas();
+    void recibir(const Evento& e);
+    void bombear();
     QWidget* crear_transmit();
     void crear_status_bar();
     void tab_changed();
@@ -160,6 +176,14 @@ private:
     std::unique_ptr<servicios::Poller> poller_whois;
     std::unique_ptr<servicios::Poller> poller_activos;
     std::unique_ptr<servicios::Poller> poller_clusters;
+
+    bool diferidas_ = false;
+    bool paso_pedido_ = false;
+    int siguiente_ = 1;  // the next tab to build; past ULTIMA_PESTANA when all are
+    std::deque<Evento> pendientes_;
+    // What the main tab handed to tabs that may not exist yet.
+    std::optional<QStringList> paises_;
+    std::optional<QStringList> salas_auto_;
 
     int estado = ev::IDLE;
     double estado_inicio = 0;

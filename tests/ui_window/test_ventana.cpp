@@ -227,6 +227,60 @@ TEST_F(VentanaTest, TheConsoleButtonsAreAsTallAsTransmitWithASheetPutOnBeforeSho
     qApp->setStyleSheet(QString());
 }
 
+TEST_F(VentanaTest, WithASavedGeometryTheTabsBehindMainComeAfterTheFirstFrameAndEventsKeepTheirOrder) {
+    abrir();
+    ASSERT_TRUE(esperar([&] { return ventana->isVisible(); }));
+    ventana->resize(ventana->size() + QSize(40, 30));
+    const QList<QString> etiquetas = [&] {
+        QList<QString> r;
+        for (int i = 0; i < ventana->pestanas()->count(); ++i) r << ventana->pestanas()->tabText(i);
+        return r;
+    }();
+    ventana->close();
+    ventana.reset();
+    ASSERT_FALSE(cfg->get(&Ajustes::ventana).isEmpty());
+
+    entorno.diferir_pestanas = true;
+    abrir();
+    EXPECT_FALSE(ventana->pestanas_completas());
+    EXPECT_EQ(ventana->settings_tab(), nullptr);
+    EXPECT_TRUE(ventana->windowIcon().isNull());
+    const QSize tamano = ventana->size();
+    // Raised before the tabs they reach exist: they wait, and the last one is what shows.
+    std::thread([avisar = ventana->emisor()] {
+        avisar(ev::dmr_ids{{QStringLiteral("7140001")}});
+        avisar(ev::dmr_ids{{QStringLiteral("7140002"), QStringLiteral("7140003")}});
+    }).join();
+
+    ASSERT_TRUE(esperar([&] { return ventana->pestanas_completas(); }));
+    ASSERT_TRUE(esperar([&] {
+        const auto* ids = ventana->settings_tab()->findChild<QComboBox*>(QStringLiteral("dmrid"));
+        return ids->count() == 2;
+    }));
+    const auto* ids = ventana->settings_tab()->findChild<QComboBox*>(QStringLiteral("dmrid"));
+    EXPECT_EQ(ids->itemText(0), QStringLiteral("7140002"));
+    QList<QString> ahora;
+    for (int i = 0; i < ventana->pestanas()->count(); ++i) ahora << ventana->pestanas()->tabText(i);
+    EXPECT_EQ(ahora, etiquetas);
+    EXPECT_EQ(ventana->pestanas()->widget(5), ventana->settings_tab());
+    EXPECT_EQ(ventana->pestanas()->currentIndex(), 0);
+    EXPECT_EQ(ventana->size(), tamano);
+    EXPECT_FALSE(ventana->windowIcon().isNull());
+}
+
+TEST_F(VentanaTest, WithoutASavedGeometryEveryTabIsBuiltBeforeTheWindowShows) {
+    entorno.diferir_pestanas = true;
+    abrir();
+    EXPECT_TRUE(ventana->pestanas_completas());
+    EXPECT_EQ(ventana->pestanas()->widget(5), ventana->settings_tab());
+    EXPECT_FALSE(ventana->windowIcon().isNull());
+    // Events are handled at once, as always.
+    ventana->ev_dmr_ids(ev::dmr_ids{{QStringLiteral("7140009")}});
+    ventana->emisor()(ev::dmr_ids{{QStringLiteral("7140001")}});
+    EXPECT_EQ(ventana->settings_tab()->findChild<QComboBox*>(QStringLiteral("dmrid"))->currentText(),
+              QStringLiteral("7140001"));
+}
+
 TEST_F(VentanaTest, ScanWithAnEmptyListDoesNothing) {
     con_master();
     abrir();
