@@ -68,6 +68,9 @@ if [ "$part" != rx ]; then
 : > "$work/prog" ; : > "$work/primera" ; : > "$work/vacia"
 # An operator's start: the window closed last time saved its geometry. The first start
 # ever (no geometry saved) is measured too; it builds every tab before showing.
+# Idle is measured once start-up has settled: the automatic connection is tried 10 s after
+# start (here it finds no master), so the 10 s counted begin 12 s after the first frame.
+quieto="--idle-ms 10000 --settle-ms 12000"
 "$bin/medir_ventana" -- "$bin/dravik_qt" >/dev/null
 cp "$base/config.ini" "$work/guardada.ini"
 grep -q '^ventana *=' "$work/guardada.ini" || { echo "the program saved no geometry on closing" >&2; exit 1; }
@@ -75,13 +78,13 @@ for i in $(seq "$runs"); do
   # The first run of each only warms the disk cache; it is not counted.
   [ "$i" = 1 ] && { "$bin/medir_ventana" -- "$bin/ventana_vacia" >/dev/null; }
   cp "$work/guardada.ini" "$base/config.ini"
-  "$bin/medir_ventana" --idle-ms 10000 -- "$bin/dravik_qt" | tee -a "$work/prog"
-  "$bin/medir_ventana" --idle-ms 10000 -- "$bin/ventana_vacia" | tee -a "$work/vacia"
+  "$bin/medir_ventana" $quieto -- "$bin/dravik_qt" | tee -a "$work/prog"
+  "$bin/medir_ventana" $quieto -- "$bin/ventana_vacia" | tee -a "$work/vacia"
   cp "$work/config.ini" "$base/config.ini"
   "$bin/medir_ventana" -- "$bin/dravik_qt" | tee -a "$work/primera"
   if [ -n "${ANTES:-}" ]; then
     cp "$work/guardada.ini" "$base/config.ini"
-    "$bin/medir_ventana" --idle-ms 10000 -- "$ANTES/dravik_qt" | tee -a "$work/antes"
+    "$bin/medir_ventana" $quieto -- "$ANTES/dravik_qt" | tee -a "$work/antes"
   fi
 done
 
@@ -96,7 +99,7 @@ printf "  dravik_qt, first start ever (no saved geometry) %8.1f ms\n" "$(campo p
   "$(campo painted_ms < "$work/antes" | median)" "$(campo idle_cpu_pct < "$work/antes" | median)" \
   "$(campo rss_mb < "$work/antes" | median)"
 awk -v p="$p" -v v="$v" 'BEGIN {printf "  ratio           %8.2f\n", p / v}'
-printf "idle, 10 s after the window settled (median): dravik_qt %s %% of a core, %s MB resident; bare window %s %%, %s MB\n" \
+printf "idle, 10 s from 12 s after the first frame (median): dravik_qt %s %% of a core, %s MB resident; bare window %s %%, %s MB\n" \
   "$(campo idle_cpu_pct < "$work/prog" | median)" "$(campo rss_mb < "$work/prog" | median)" \
   "$(campo idle_cpu_pct < "$work/vacia" | median)" "$(campo rss_mb < "$work/vacia" | median)"
 

@@ -1,11 +1,12 @@
 // medir_ventana: starts a program on the X display and prints how long it took until its
 // first top-level window was mapped and until something was first drawn into it.
 //
-//   medir_ventana [--timeout-ms N] [--idle-ms N] -- program [args...]
+//   medir_ventana [--timeout-ms N] [--idle-ms N] [--settle-ms N] -- program [args...]
 //
 // Prints "mapped_ms=<ms> painted_ms=<ms>"; with --idle-ms it then lets the program settle
-// for three seconds and adds its CPU over the next N ms ("idle_cpu_pct=", percent of one
-// core) and its resident memory after them ("rss_mb="). Then it ends the program (SIGTERM,
+// (--settle-ms after the first frame, three seconds by default) and adds its CPU over the
+// next N ms ("idle_cpu_pct=", percent of one core) and its resident memory after them
+// ("rss_mb="). Then it ends the program (SIGTERM,
 // then SIGKILL after two seconds). Exit status 1 when no window was drawn in time.
 #include <poll.h>
 #include <signal.h>
@@ -77,13 +78,16 @@ void terminar(pid_t pid) {
 int main(int argc, char** argv) {
     int espera_ms = 20000;
     int reposo_ms = 0;
+    int asiento_ms = 3000;
     int i = 1;
     for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         if (std::strcmp(argv[i], "--timeout-ms") == 0 && i + 1 < argc) espera_ms = std::atoi(argv[++i]);
         if (std::strcmp(argv[i], "--idle-ms") == 0 && i + 1 < argc) reposo_ms = std::atoi(argv[++i]);
+        if (std::strcmp(argv[i], "--settle-ms") == 0 && i + 1 < argc) asiento_ms = std::atoi(argv[++i]);
     }
     if (i + 1 >= argc) {
-        std::fprintf(stderr, "usage: %s [--timeout-ms N] -- program [args...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--timeout-ms N] [--idle-ms N] [--settle-ms N] -- program [args...]\n",
+                     argv[0]);
         return 2;
     }
     char** programa = argv + i + 1;
@@ -160,7 +164,7 @@ int main(int argc, char** argv) {
     std::printf("mapped_ms=%.1f painted_ms=%.1f", *mapeada, *pintada);
     if (reposo_ms > 0) {
         using namespace std::chrono;
-        std::this_thread::sleep_for(seconds(3));
+        std::this_thread::sleep_for(milliseconds(asiento_ms));
         const long long antes = ticks(pid);
         const auto t1 = Reloj::now();
         std::this_thread::sleep_for(milliseconds(reposo_ms));
