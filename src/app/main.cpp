@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QFontDatabase>
 #include <QStyleFactory>
 #include <cstdio>
@@ -35,6 +36,10 @@ void preparar_toolkit(QApplication& app) {
     for (const QString& f : fuentes.entryList({QStringLiteral("*.ttf")}, QDir::Files)) {
         QFontDatabase::addApplicationFont(fuentes.filePath(f));
     }
+    // The style sheet's base font. Text measured before the sheet is on (while the window
+    // is built) then uses a face the window loads anyway, not the system's default one
+    // (each face loaded costs start-up about half a millisecond).
+    app.setFont(QFont(QStringLiteral("IBM Plex Sans"), 10));
     QDir::addSearchPath(QStringLiteral("img"), core::resource_path(QStringLiteral("DATA")));
 }
 
