@@ -83,11 +83,14 @@ int main(int argc, char** argv) {
     for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         if (std::strcmp(argv[i], "--timeout-ms") == 0 && i + 1 < argc) espera_ms = std::atoi(argv[++i]);
         if (std::strcmp(argv[i], "--idle-ms") == 0 && i + 1 < argc) reposo_ms = std::atoi(argv[++i]);
-        if (std::strcmp(argv[i], "--settle-ms") == 0 && i + 1 < argc) asiento_ms = std::atoi(argv[++i]);
+        if (std::strcmp(argv[i], "--settle-ms") == 0 && i + 1 < argc)
+            asiento_ms = std::atoi(argv[++i]);
     }
     if (i + 1 >= argc) {
-        std::fprintf(stderr, "usage: %s [--timeout-ms N] [--idle-ms N] [--settle-ms N] -- program [args...]\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s [--timeout-ms N] [--idle-ms N] [--settle-ms N] -- program [args...]\n",
+            argv[0]);
         return 2;
     }
     char** programa = argv + i + 1;

@@ -20,6 +20,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <chrono>
 #include <cstdio>
 
@@ -172,7 +173,13 @@ MainWindow::MainWindow(std::shared_ptr<Config> cfg_, const lang::Textos& L_, Ent
     columna->addWidget(crear_transmit());
     setCentralWidget(central);
     crear_status_bar();
-    if (!diferidas_) terminar_pestanas();
+    if (diferidas_) {
+        // A window that is never drawn (mapped where nothing shows it) still gets its tabs,
+        // and its events, soon.
+        QTimer::singleShot(ESPERA_PRIMER_CUADRO, this, [this] { pedir_pestanas(); });
+    } else {
+        terminar_pestanas();
+    }
 
     qApp->installEventFilter(this);
 
@@ -254,13 +261,20 @@ void MainWindow::abrir_url(const QString& url) {
 
 QString MainWindow::etiqueta(int indice) const {
     switch (indice) {
-        case 0: return L.TAB_MAIN;
-        case 1: return L.TAB_MONITOR;
-        case 2: return L.TAB_LOGBOOK;
-        case 3: return TAB_APRS;
-        case 4: return TAB_ORVANE;
-        case 5: return L.TAB_SETTING;
-        default: return L.TAB_ABOUT;
+        case 0:
+            return L.TAB_MAIN;
+        case 1:
+            return L.TAB_MONITOR;
+        case 2:
+            return L.TAB_LOGBOOK;
+        case 3:
+            return TAB_APRS;
+        case 4:
+            return TAB_ORVANE;
+        case 5:
+            return L.TAB_SETTING;
+        default:
+            return L.TAB_ABOUT;
     }
 }
 
@@ -339,8 +353,16 @@ void MainWindow::construir_siguiente() {
 void MainWindow::paso_pestanas() {
     if (pestanas_completas()) return;
     construir_siguiente();
-    if (pestanas_completas()) terminar_pestanas();
-    else QTimer::singleShot(0, this, [this] { paso_pestanas(); });
+    if (pestanas_completas())
+        terminar_pestanas();
+    else
+        QTimer::singleShot(0, this, [this] { paso_pestanas(); });
+}
+
+void MainWindow::pedir_pestanas() {
+    if (paso_pedido_ || pestanas_completas()) return;
+    paso_pedido_ = true;
+    QTimer::singleShot(0, this, [this] { paso_pestanas(); });
 }
 
 void MainWindow::completar_pestanas() {
@@ -569,11 +591,10 @@ void MainWindow::btn_rec() {
 }
 
 bool MainWindow::eventFilter(QObject* obj, QEvent* event) {
-    if (!paso_pedido_ && !pestanas_completas() && event->type() == QEvent::Paint) {
-        // Drawn; the tabs behind Main come once this frame is out.
-        paso_pedido_ = true;
-        QTimer::singleShot(0, this, [this] { paso_pestanas(); });
-    }
+    // Drawn on screen: the tabs behind Main come once this frame is out.
+    if (event->type() == QEvent::Paint && !paso_pedido_ && windowHandle() &&
+        windowHandle()->isExposed())
+        pedir_pestanas();
     if (tecla_ptt.procesar(obj, event) && cfg->get(&Ajustes::key_ptt)) client->ptt_toggle();
     return QMainWindow::eventFilter(obj, event);
 }
@@ -638,6 +659,9 @@ void MainWindow::tab_aprs_actual() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // Closed before the tabs behind Main were built: what waited was for a window that is
+    // going away (a box now would outlive it); the tabs are built for what follows.
+    pendientes_.clear();
     completar_pestanas();
     QMap<QString, QList<int>> anchos;
     auto tomar = [&anchos](const QString& nombre, QTreeView* tabla) {

@@ -68,6 +68,7 @@ public:
     static constexpr int INTERVALO_ACTIVOS = 1;   // s, while the Monitor tab is shown
     static constexpr int INTERVALO_CLUSTERS = 5;  // s, while the Orvane tab is shown
     static constexpr int ULTIMA_PESTANA = 6;      // About
+    static constexpr int ESPERA_PRIMER_CUADRO = 1000;  // ms, then the tabs come undrawn
 
     using Entorno = EntornoVentana;
 
@@ -149,6 +150,7 @@ private:
     QString etiqueta(int indice) const;
     QWidget* crear_pestana(int indice);
     void construir_siguiente();
+    void pedir_pestanas();
     void paso_pestanas();
     void terminar_pestanas();
     void recibir(const Evento& e);

@@ -7,7 +7,8 @@ namespace {
 TEST(LibCurl, AMissingLibraryOrOneWithoutItsFunctionsIsToldWhy) {
     const http::LibCurl falta = http::abrir_libcurl(QStringLiteral("dravik-no-such-curl"), 4);
     EXPECT_FALSE(falta.abierta());
-    EXPECT_TRUE(falta.error.contains(QStringLiteral("dravik-no-such-curl"))) << falta.error.toStdString();
+    EXPECT_TRUE(falta.error.contains(QStringLiteral("dravik-no-such-curl")))
+        << falta.error.toStdString();
     EXPECT_EQ(falta.easy_init, nullptr);
 
     // A library that loads but is not libcurl lacks the functions.

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+#include <QApplication>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
@@ -14,7 +16,6 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
-#include <sys/stat.h>
 #include <thread>
 
 #include "core/config.h"
@@ -227,7 +228,8 @@ TEST_F(VentanaTest, TheConsoleButtonsAreAsTallAsTransmitWithASheetPutOnBeforeSho
     qApp->setStyleSheet(QString());
 }
 
-TEST_F(VentanaTest, WithASavedGeometryTheTabsBehindMainComeAfterTheFirstFrameAndEventsKeepTheirOrder) {
+TEST_F(VentanaTest,
+       WithASavedGeometryTheTabsBehindMainComeAfterTheFirstFrameAndEventsKeepTheirOrder) {
     abrir();
     ASSERT_TRUE(esperar([&] { return ventana->isVisible(); }));
     ventana->resize(ventana->size() + QSize(40, 30));
@@ -268,6 +270,48 @@ TEST_F(VentanaTest, WithASavedGeometryTheTabsBehindMainComeAfterTheFirstFrameAnd
     EXPECT_FALSE(ventana->windowIcon().isNull());
 }
 
+TEST_F(VentanaTest, ClosedBeforeTheTabsBehindMainAreBuiltNothingHeldShowsAndTheWidthsStay) {
+    abrir();
+    ASSERT_TRUE(esperar([&] { return ventana->isVisible(); }));
+    ventana->monitor_tab()->tabla->setColumnWidth(1, 321);
+    ventana->close();
+    ventana.reset();
+
+    entorno.diferir_pestanas = true;
+    abrir();
+    ASSERT_FALSE(ventana->pestanas_completas());
+    ventana->emisor()(ev::usuarios_actualizados{false, QStringLiteral("no route to host")});
+    ventana->resize(ventana->size() + QSize(10, 10));
+    ventana->close();
+    QTest::qWait(100);
+    EXPECT_TRUE(cuadros.empty());
+    EXPECT_TRUE(ventana->pestanas_completas());
+    EXPECT_EQ(cfg->get(&Ajustes::columnas).value(QStringLiteral("monitor")).value(1), 321);
+}
+
+TEST_F(VentanaTest, AWindowNeverDrawnStillGetsItsTabsAndEvents) {
+    abrir();
+    ventana->close();
+    ventana.reset();
+
+    entorno.diferir_pestanas = true;
+    // Shown, but nowhere: no frame is ever drawn.
+    entorno.antes_de_mostrar = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<MainWindow*>(w)) w->setAttribute(Qt::WA_DontShowOnScreen);
+    };
+    abrir();
+    ventana->emisor()(ev::dmr_ids{{QStringLiteral("7140005")}});
+    QTest::qWait(300);
+    EXPECT_FALSE(ventana->pestanas_completas());
+    ASSERT_TRUE(esperar([&] { return ventana->pestanas_completas(); }));
+    ASSERT_TRUE(esperar([&] {
+        return ventana->settings_tab()
+                   ->findChild<QComboBox*>(QStringLiteral("dmrid"))
+                   ->currentText() == QStringLiteral("7140005");
+    }));
+}
+
 TEST_F(VentanaTest, WithoutASavedGeometryEveryTabIsBuiltBeforeTheWindowShows) {
     entorno.diferir_pestanas = true;
     abrir();
@@ -277,8 +321,9 @@ TEST_F(VentanaTest, WithoutASavedGeometryEveryTabIsBuiltBeforeTheWindowShows) {
     // Events are handled at once, as always.
     ventana->ev_dmr_ids(ev::dmr_ids{{QStringLiteral("7140009")}});
     ventana->emisor()(ev::dmr_ids{{QStringLiteral("7140001")}});
-    EXPECT_EQ(ventana->settings_tab()->findChild<QComboBox*>(QStringLiteral("dmrid"))->currentText(),
-              QStringLiteral("7140001"));
+    EXPECT_EQ(
+        ventana->settings_tab()->findChild<QComboBox*>(QStringLiteral("dmrid"))->currentText(),
+        QStringLiteral("7140001"));
 }
 
 TEST_F(VentanaTest, ScanWithAnEmptyListDoesNothing) {
