@@ -100,6 +100,16 @@ QStringList lista(const QString& s) {
     return s.split(u',', Qt::SkipEmptyParts);
 }
 
+// Callsigns and rooms: a hand-written "LU1ABC, CX1AA" means CX1AA, which " CX1AA" would never
+// match; and the spaces around the first and last item would not survive a save.
+QStringList nombres(const QString& s) {
+    QStringList r;
+    for (const QString& item : lista(s)) {
+        if (const QString limpio = item.trimmed(); !limpio.isEmpty()) r << limpio;
+    }
+    return r;
+}
+
 // Sets a member from the text read from the file, by the type of the member.
 void leer_campo(Ajustes& a, const Miembro& m, const QString& v) {
     std::visit(
@@ -258,8 +268,8 @@ void Config::cargar() {
     }
 
     a.wine = doc.valor(DEFAULTS, QStringLiteral("wine")).value_or(QStringLiteral("0"));
-    a.alarmas = lista(doc.valor(AUTO, QStringLiteral("alarms")).value_or(QString()));
-    a.scan_rooms = lista(doc.valor(SCAN, QStringLiteral("rooms")).value_or(QString()));
+    a.alarmas = nombres(doc.valor(AUTO, QStringLiteral("alarms")).value_or(QString()));
+    a.scan_rooms = nombres(doc.valor(SCAN, QStringLiteral("rooms")).value_or(QString()));
     a.ventana = doc.valor(UI, VENTANA).value_or(QString());
     for (const QString& tabla : doc.claves(UI)) {
         if (tabla == VENTANA) continue;

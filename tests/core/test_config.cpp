@@ -201,7 +201,7 @@ TEST_F(ConfigTest, BrokenFileStillGivesEverySettingItCanRead) {
 
 TEST_F(ConfigTest, ListsDropEmptyItemsAndKeepTheRest) {
     auto cfg = abrir("[AUTO]\nalarms = LU1ABC,,LU2XYZ, CX1AA,\n[SCAN]\nrooms = ,7144,,\n");
-    EXPECT_EQ(cfg->get(&Ajustes::alarmas), QStringList({"LU1ABC", "LU2XYZ", " CX1AA"}));
+    EXPECT_EQ(cfg->get(&Ajustes::alarmas), QStringList({"LU1ABC", "LU2XYZ", "CX1AA"}));
     EXPECT_EQ(cfg->get(&Ajustes::scan_rooms), QStringList({"7144"}));
 
     ASSERT_TRUE(cfg->guardar_alarmas({"LU1ABC", "LU2XYZ"}));
@@ -215,6 +215,26 @@ TEST_F(ConfigTest, ListsDropEmptyItemsAndKeepTheRest) {
         IniDocumento::desde_texto(t).secciones(),
         QStringList({"AUTO", "SCAN", "DEFAULTS", "RXCTRL", "TXCTRL", "IDENTIF", "APRS", "UI"}));
     EXPECT_EQ(abrir()->get(&Ajustes::scan_rooms), QStringList({"7144", "91"}));
+}
+
+TEST_F(ConfigTest, ListItemsAreReadWithoutTheSpacesAroundThemAndStayTheSameAcrossSaves) {
+    for (const char* texto : {"[AUTO]\nalarms=, ,\n", "[AUTO]\nalarms = , LU1ABC ,CX1AA  , \n",
+                              "[SCAN]\nrooms = 7144 , 91\n"}) {
+        SCOPED_TRACE(texto);
+        auto cfg = abrir(texto);
+        const Ajustes leidos = cfg->valores();
+        for (const QString& item : leidos.alarmas + leidos.scan_rooms) {
+            EXPECT_EQ(item, item.trimmed());
+            EXPECT_FALSE(item.isEmpty());
+        }
+        ASSERT_TRUE(cfg->guardar_alarmas(leidos.alarmas));
+        ASSERT_TRUE(cfg->guardar_scan(leidos.scan_rooms));
+        const Ajustes otra = abrir()->valores();
+        EXPECT_EQ(otra.alarmas, leidos.alarmas);
+        EXPECT_EQ(otra.scan_rooms, leidos.scan_rooms);
+    }
+    EXPECT_EQ(abrir("[AUTO]\nalarms = , LU1ABC ,CX1AA  , \n")->get(&Ajustes::alarmas),
+              QStringList({"LU1ABC", "CX1AA"}));
 }
 
 TEST_F(ConfigTest, ColumnWidthsKeepOnlyPlainDigits) {
