@@ -60,6 +60,9 @@ Vumetro::Vumetro(QWidget* parent, Reloj reloj)
     t_ultimo_ = reloj_();
     setMinimumSize(minimumSizeHint());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // It paints its parent's background itself: thirty repaints a second then draw the meter
+    // alone, not the console (and its style sheet) under it first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 QSize Vumetro::sizeHint() const {
@@ -146,6 +149,8 @@ void Vumetro::paintEvent(QPaintEvent* event) {
     const QRectF b = barra(width());
     const Capas& c = capas(b);
     QPainter p(this);
+    const QWidget* debajo = parentWidget() ? parentWidget() : this;
+    p.fillRect(event->rect(), debajo->palette().brush(debajo->backgroundRole()));
     p.drawPixmap(0, 0, c.apagado);
     // Segment i is dim below the peak and bright below the RMS: whole segments, so each
     // layer is cut in the gap after the last one lit.
