@@ -239,6 +239,23 @@ TEST_F(VumetroTest, PaintsBrightRmsDimPeakAndFaintRest) {
     EXPECT_TRUE(parecido(img.pixelColor(int(Vumetro::x_db(b, -20)), y), QColor("#F5F2EA")));
 }
 
+// It is opaque (repainted thirty times a second without what lies under it), so it must
+// cover its whole area, with its parent's background where it draws nothing.
+TEST_F(VumetroTest, PaintsItsParentsBackgroundWhereItDrawsNothing) {
+    QWidget consola;
+    QPalette paleta = consola.palette();
+    paleta.setColor(QPalette::Window, QColor("#1E2227"));
+    consola.setPalette(paleta);
+    Vumetro hijo(&consola, [] { return 0.0; });
+    hijo.resize(400, 38);
+    EXPECT_TRUE(hijo.testAttribute(Qt::WA_OpaquePaintEvent));
+    QImage img(hijo.size(), QImage::Format_RGB32);
+    img.fill(Qt::magenta);
+    hijo.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+    for (const QPoint& punto : {QPoint(0, 0), QPoint(399, 37), QPoint(200, 37)})
+        EXPECT_EQ(img.pixelColor(punto), QColor("#1E2227")) << punto.x() << "," << punto.y();
+}
+
 TEST_F(VumetroTest, NarrowMetersHaveNoGapsBetweenSegments) {
     // At full level every segment is lit. A 1-pixel gap leaves some pixel at most half
     // covered; touching segments cover every pixel at least three quarters.

@@ -13,14 +13,11 @@ LibCurl abrir_libcurl(const QString& nombre, int version) {
         api.error = biblioteca.errorString();
         return api;
     }
-    bool completa = true;
     const auto buscar = [&](auto& funcion, const char* simbolo) {
         funcion = reinterpret_cast<std::remove_reference_t<decltype(funcion)>>(
             biblioteca.resolve(simbolo));
-        if (!funcion && completa) {
-            completa = false;
-            api.error = biblioteca.errorString();
-        }
+        // The first one missing is what is told.
+        if (!funcion && api.error.isEmpty()) api.error = biblioteca.errorString();
     };
     buscar(api.global_init, "curl_global_init");
     buscar(api.easy_init, "curl_easy_init");
