@@ -70,9 +70,10 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://www.vazadev.com/)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # The libraries the program links come from dpkg-shlibdeps; what is opened at run time it
-# cannot see: Qt's plug-in for the SVG images and icons, and libcurl (opened on first use).
+# cannot see: Qt's plug-in for the SVG images and icons, and the libraries opened on first
+# use (transfers, sound, updates).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, libcurl4")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, libcurl4, libportaudio2, libsndfile1, libzip4")
 # The toolkit's own Spanish and Portuguese texts; a Secret Service keeps the passwords.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, gnome-keyring | libkf5wallet-bin")
 include(CPack)

@@ -1,8 +1,5 @@
 #include "core/audio/audio.h"
 
-#include <portaudio.h>
-#include <sndfile.h>
-
 #include <QFile>
 #include <algorithm>
 #include <cmath>
@@ -14,6 +11,9 @@
 #if defined(__linux__)
 #include <dlfcn.h>
 #endif
+
+#include "core/audio/libportaudio.h"
+#include "core/audio/libsndfile.h"
 
 namespace audio {
 
@@ -33,12 +33,12 @@ std::array<std::int16_t, 960> tono(double frecuencia, double duracion, double am
 
 QString texto_pa(PaError error) {
     if (error == paUnanticipatedHostError) {
-        const PaHostErrorInfo* info = Pa_GetLastHostErrorInfo();
+        const PaHostErrorInfo* info = libportaudio().get_last_host_error_info();
         if (info != nullptr && info->errorText != nullptr && info->errorText[0] != '\0') {
             return QString::fromLocal8Bit(info->errorText);
         }
     }
-    return QString::fromLocal8Bit(Pa_GetErrorText(error));
+    return QString::fromLocal8Bit(libportaudio().get_error_text(error));
 }
 
 [[noreturn]] void fallar(const QString& texto) {
@@ -88,11 +88,11 @@ PaError inicializar_callado() {
     callar_jack();
     const FijarManejadorAlsa fijar = fijador_alsa();
     const bool callado = fijar != nullptr && fijar(alsa_callado) == 0;
-    const PaError resultado = Pa_Initialize();
+    const PaError resultado = libportaudio().initialize();
     if (callado) fijar(nullptr);  // back to the library's own handler
     return resultado;
 #else
-    return Pa_Initialize();
+    return libportaudio().initialize();
 #endif
 }
 
@@ -113,7 +113,7 @@ public:
     void refrescar() {
         std::lock_guard lock(mutex_);
         if (iniciada_ && abiertos_ == 0) {
-            Pa_Terminate();
+            libportaudio().terminate();
             iniciada_ = false;
         }
     }
@@ -123,10 +123,10 @@ public:
     QStringList listar(bool entrada) {
         std::lock_guard lock(mutex_);
         QStringList lista;
-        if (asegurar() != paNoError) return lista;
-        const int cuantos = Pa_GetDeviceCount();
+        if (asegurar()) return lista;
+        const int cuantos = libportaudio().get_device_count();
         for (int i = 0; i < cuantos; ++i) {
-            const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+            const PaDeviceInfo* info = libportaudio().get_device_info(i);
             if (info == nullptr || info->hostApi != 0) continue;
             const int canales = entrada ? info->maxInputChannels : info->maxOutputChannels;
             if (canales > 0) {
@@ -147,17 +147,17 @@ public:
 
     Stream abrir(const Pedido& pedido) {
         std::lock_guard lock(mutex_);
-        if (const PaError error = asegurar(); error != paNoError) fallar(texto_pa(error));
+        if (const auto error = asegurar()) fallar(*error);
         const PaDeviceIndex dispositivo =
-            pedido.index
-                ? *pedido.index
-                : (pedido.entrada ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice());
+            pedido.index ? *pedido.index
+                         : (pedido.entrada ? libportaudio().get_default_input_device()
+                                           : libportaudio().get_default_output_device());
         if (dispositivo == paNoDevice) {
             fallar(pedido.entrada
                        ? QStringLiteral("Invalid input device (no default input device)")
                        : QStringLiteral("Invalid output device (no default output device)"));
         }
-        const PaDeviceInfo* info = Pa_GetDeviceInfo(dispositivo);
+        const PaDeviceInfo* info = libportaudio().get_device_info(dispositivo);
         if (info == nullptr) fallar(texto_pa(paInvalidDevice));
 
         PaStreamParameters parametros{};
@@ -168,12 +168,12 @@ public:
         parametros.suggestedLatency =
             pedido.entrada ? info->defaultHighInputLatency : info->defaultHighOutputLatency;
         PaStream* pa = nullptr;
-        PaError error = Pa_OpenStream(&pa, pedido.entrada ? &parametros : nullptr,
-                                      pedido.entrada ? nullptr : &parametros, pedido.rate,
-                                      pedido.frames_por_buffer, paNoFlag, nullptr, nullptr);
+        PaError error = libportaudio().open_stream(
+            &pa, pedido.entrada ? &parametros : nullptr, pedido.entrada ? nullptr : &parametros,
+            pedido.rate, pedido.frames_por_buffer, paNoFlag, nullptr, nullptr);
         if (error == paNoError) {
-            error = Pa_StartStream(pa);
-            if (error != paNoError) Pa_CloseStream(pa);
+            error = libportaudio().start_stream(pa);
+            if (error != paNoError) libportaudio().close_stream(pa);
         }
         if (error != paNoError) fallar(texto_pa(error));
         ++abiertos_;
@@ -191,11 +191,14 @@ public:
     }
 
 private:
-    PaError asegurar() {
-        if (iniciada_) return paNoError;
+    // Why PortAudio cannot be used, or nothing once it is set up.
+    std::optional<QString> asegurar() {
+        if (iniciada_) return std::nullopt;
+        if (!libportaudio().abierta()) return libportaudio().error;
         const PaError error = inicializar_callado();
         iniciada_ = error == paNoError;
-        return error;
+        if (!iniciada_) return texto_pa(error);
+        return std::nullopt;
     }
 
     std::mutex mutex_;
@@ -226,15 +229,15 @@ Stream::~Stream() {
 void Stream::cerrar() {
     if (pa_ == nullptr) return;
     PaStream* pa = std::exchange(pa_, nullptr);
-    if (Pa_IsStreamStopped(pa) == 0) Pa_StopStream(pa);
-    Pa_CloseStream(pa);
+    if (libportaudio().is_stream_stopped(pa) == 0) libportaudio().stop_stream(pa);
+    libportaudio().close_stream(pa);
     Instancia::una().contar_cierre();
 }
 
 void Stream::escribir_crudo(const void* datos, unsigned long frames) {
     if (pa_ == nullptr) fallar(QStringLiteral("Stream closed"));
     if (frames == 0) return;
-    const PaError error = Pa_WriteStream(pa_, datos, frames);
+    const PaError error = libportaudio().write_stream(pa_, datos, frames);
     if (error != paNoError && error != paOutputUnderflowed) fallar(texto_pa(error));
 }
 
@@ -248,7 +251,7 @@ void Stream::leer(std::span<std::int16_t> destino) {
     if (formato_ != paInt16) fallar(QStringLiteral("Stream is not 16-bit"));
     const auto frames = destino.size() / static_cast<std::size_t>(canales_);
     if (frames == 0) return;
-    const PaError error = Pa_ReadStream(pa_, destino.data(), frames);
+    const PaError error = libportaudio().read_stream(pa_, destino.data(), frames);
     if (error != paNoError && error != paInputOverflowed) fallar(texto_pa(error));
 }
 
@@ -359,7 +362,7 @@ int pico(std::span<const std::int16_t> pcm) {
 namespace {
 
 struct CerrarSndfile {
-    void operator()(SNDFILE* archivo) const { sf_close(archivo); }
+    void operator()(SNDFILE* archivo) const { libsndfile().close(archivo); }
 };
 
 // libsndfile hands samples out as 16-bit, 32-bit or float: the stream takes the one that
@@ -383,22 +386,23 @@ void reproducir(SNDFILE* archivo, const SF_INFO& info, PaSampleFormat formato,
 }  // namespace
 
 void play_wave(const QString& path) {
+    if (!libsndfile().abierta()) fallar(libsndfile().error);
     SF_INFO info{};
     std::unique_ptr<SNDFILE, CerrarSndfile> archivo(
-        sf_open(QFile::encodeName(path).constData(), SFM_READ, &info));
-    if (!archivo) fallar(QString::fromLocal8Bit(sf_strerror(nullptr)));
+        libsndfile().open(QFile::encodeName(path).constData(), SFM_READ, &info));
+    if (!archivo) fallar(QString::fromLocal8Bit(libsndfile().strerror(nullptr)));
     if (info.channels <= 0 || info.samplerate <= 0) fallar(QStringLiteral("Unsupported WAV file"));
     switch (info.format & SF_FORMAT_SUBMASK) {
         case SF_FORMAT_PCM_24:
         case SF_FORMAT_PCM_32:
-            reproducir<int>(archivo.get(), info, paInt32, sf_readf_int);
+            reproducir<int>(archivo.get(), info, paInt32, libsndfile().readf_int);
             break;
         case SF_FORMAT_FLOAT:
         case SF_FORMAT_DOUBLE:
-            reproducir<float>(archivo.get(), info, paFloat32, sf_readf_float);
+            reproducir<float>(archivo.get(), info, paFloat32, libsndfile().readf_float);
             break;
         default:
-            reproducir<short>(archivo.get(), info, paInt16, sf_readf_short);
+            reproducir<short>(archivo.get(), info, paInt16, libsndfile().readf_short);
             break;
     }
 }

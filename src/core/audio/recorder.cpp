@@ -5,6 +5,7 @@
 #include <QSaveFile>
 
 #include "core/audio/audio.h"
+#include "core/audio/libsndfile.h"
 
 namespace {
 
@@ -34,6 +35,8 @@ sf_count_t posicion(void* usuario) {
 }
 
 bool escribir_wav(const QString& path, const std::vector<std::int16_t>& muestras) {
+    const audio::LibSndfile& sf = audio::libsndfile();
+    if (!sf.abierta()) return false;
     QSaveFile archivo(path);
     if (!archivo.open(QIODevice::WriteOnly)) return false;
     SF_VIRTUAL_IO io{longitud, mover, leer, escribir, posicion};
@@ -41,11 +44,11 @@ bool escribir_wav(const QString& path, const std::vector<std::int16_t>& muestras
     info.samplerate = audio::RATE;
     info.channels = 1;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* wav = sf_open_virtual(&io, SFM_WRITE, &info, &archivo);
+    SNDFILE* wav = sf.open_virtual(&io, SFM_WRITE, &info, &archivo);
     if (wav == nullptr) return false;
     const auto cuantas = static_cast<sf_count_t>(muestras.size());
-    const bool escrito = sf_write_short(wav, muestras.data(), cuantas) == cuantas;
-    const bool cerrado = sf_close(wav) == 0;
+    const bool escrito = sf.write_short(wav, muestras.data(), cuantas) == cuantas;
+    const bool cerrado = sf.close(wav) == 0;
     return escrito && cerrado && archivo.commit();
 }
 

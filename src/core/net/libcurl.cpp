@@ -1,33 +1,24 @@
 #include "core/net/libcurl.h"
 
-#include <QLibrary>
 #include <mutex>
+
+#include "core/biblioteca.h"
 
 namespace http {
 
 LibCurl abrir_libcurl(const QString& nombre, int version) {
-    // Never unloaded: transfers may still run on daemon threads while the program ends.
-    QLibrary biblioteca(nombre, version);
+    Biblioteca biblioteca(nombre, version);
     LibCurl api;
-    if (!biblioteca.load()) {
-        api.error = biblioteca.errorString();
-        return api;
-    }
-    const auto buscar = [&](auto& funcion, const char* simbolo) {
-        funcion = reinterpret_cast<std::remove_reference_t<decltype(funcion)>>(
-            biblioteca.resolve(simbolo));
-        // The first one missing is what is told.
-        if (!funcion && api.error.isEmpty()) api.error = biblioteca.errorString();
-    };
-    buscar(api.global_init, "curl_global_init");
-    buscar(api.easy_init, "curl_easy_init");
-    buscar(api.easy_setopt, "curl_easy_setopt");
-    buscar(api.easy_perform, "curl_easy_perform");
-    buscar(api.easy_getinfo, "curl_easy_getinfo");
-    buscar(api.easy_cleanup, "curl_easy_cleanup");
-    buscar(api.easy_strerror, "curl_easy_strerror");
-    buscar(api.slist_append, "curl_slist_append");
-    buscar(api.slist_free_all, "curl_slist_free_all");
+    biblioteca.tomar(api.global_init, "curl_global_init");
+    biblioteca.tomar(api.easy_init, "curl_easy_init");
+    biblioteca.tomar(api.easy_setopt, "curl_easy_setopt");
+    biblioteca.tomar(api.easy_perform, "curl_easy_perform");
+    biblioteca.tomar(api.easy_getinfo, "curl_easy_getinfo");
+    biblioteca.tomar(api.easy_cleanup, "curl_easy_cleanup");
+    biblioteca.tomar(api.easy_strerror, "curl_easy_strerror");
+    biblioteca.tomar(api.slist_append, "curl_slist_append");
+    biblioteca.tomar(api.slist_free_all, "curl_slist_free_all");
+    api.error = biblioteca.error();
     return api;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
-// libcurl, opened the first time a transfer needs it instead of when the program starts:
-// the library and those it pulls in (TLS, Kerberos, LDAP, SSH, IDN) take about 5 ms to load
-// and set up, and the window's first frame needs none of them.
+// libcurl, opened the first time a transfer needs it (see core/biblioteca.h): the library
+// and those it pulls in (TLS, Kerberos, LDAP, SSH, IDN) take about 5 ms to load and set up.
 #include <curl/curl.h>
 
 #include <QString>

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/updater/libzip.h"
+
 namespace updater {
 namespace {
 
@@ -20,10 +22,10 @@ constexpr unsigned TIPO = 0170000;
 constexpr unsigned ENLACE = 0120000;
 
 struct CerrarZip {
-    void operator()(zip_t* z) const { zip_discard(z); }
+    void operator()(zip_t* z) const { libzip().discard(z); }
 };
 struct CerrarEntrada {
-    void operator()(zip_file_t* f) const { zip_fclose(f); }
+    void operator()(zip_file_t* f) const { libzip().fclose(f); }
 };
 using Zip = std::unique_ptr<zip_t, CerrarZip>;
 using Entrada = std::unique_ptr<zip_file_t, CerrarEntrada>;
@@ -36,14 +38,14 @@ struct Plan {
 };
 
 bool escribir(zip_t* z, const Plan& p, const QString& destino) {
-    Entrada e(zip_fopen_index(z, p.indice, 0));
+    Entrada e(libzip().fopen_index(z, p.indice, 0));
     if (!e) return false;
     QFile f(destino);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     std::vector<char> bloque(1 << 16);
     zip_int64_t n;
     // A damaged entry (wrong CRC) ends in -1 at its last read.
-    while ((n = zip_fread(e.get(), bloque.data(), bloque.size())) > 0) {
+    while ((n = libzip().fread(e.get(), bloque.data(), bloque.size())) > 0) {
         if (f.write(bloque.data(), n) != n) return false;
     }
     if (n < 0 || !f.flush()) return false;
@@ -72,24 +74,26 @@ std::optional<QString> ruta_interior(const QString& nombre) {
 }
 
 bool desempaquetar(const QString& archivo, const QString& destino) {
+    if (!libzip().abierta()) return false;
     int err = 0;
 #ifdef Q_OS_WIN
     const QByteArray nombre_zip = archivo.toUtf8();  // libzip takes UTF-8 names there
 #else
     const QByteArray nombre_zip = QFile::encodeName(archivo);
 #endif
-    Zip z(zip_open(nombre_zip.constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err));
+    Zip z(libzip().open(nombre_zip.constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err));
     if (!z) return false;
 
     std::vector<Plan> plan;
-    const zip_int64_t total = zip_get_num_entries(z.get(), 0);
+    const zip_int64_t total = libzip().get_num_entries(z.get(), 0);
     for (zip_int64_t i = 0; i < total; ++i) {
         zip_stat_t st;
-        if (zip_stat_index(z.get(), i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) return false;
+        if (libzip().stat_index(z.get(), i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
+            return false;
         const QString nombre = QString::fromUtf8(st.name);
         zip_uint8_t sistema = 0;
         zip_uint32_t atributos = 0;
-        if (zip_file_get_external_attributes(z.get(), i, 0, &sistema, &atributos) != 0) {
+        if (libzip().file_get_external_attributes(z.get(), i, 0, &sistema, &atributos) != 0) {
             return false;
         }
         const unsigned modo = sistema == ZIP_OPSYS_UNIX ? atributos >> 16 : 0;
