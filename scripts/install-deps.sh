@@ -10,6 +10,7 @@ PACKAGES=(
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-translations-l10n qt6-qpa-plugins
   portaudio19-dev libsndfile1-dev libsqlite3-dev libcurl4-openssl-dev
   libgumbo-dev libstb-dev libserialport-dev qtkeychain-qt6-dev libzip-dev libssl-dev
+  libfontconfig-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # run and test
   sqlite3 openssl ca-certificates xvfb xauth dbus dbus-x11 gnome-keyring

@@ -2,7 +2,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
-#include <QFontDatabase>
 #include <QStyleFactory>
 #include <cstdio>
 #include <cstdlib>
@@ -15,15 +14,16 @@
 #include "app/cierre_por_senal.h"
 #include "core/concursos/concursos.h"
 #include "core/config.h"
-#include "core/credenciales.h"
 #include "core/core.h"
+#include "core/credenciales.h"
 #include "core/logbook/logbook.h"
 #include "core/updater/updater.h"
 #include "lang/idiomas.h"
 #include "ui/cuadros.h"
+#include "ui/fuentes.h"
+#include "ui/main_window.h"
 #include "ui/mensajes.h"
 #include "ui/trabajos.h"
-#include "ui/main_window.h"
 
 namespace {
 
@@ -32,9 +32,11 @@ void preparar_toolkit(QApplication& app) {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     app.styleHints()->setColorScheme(Qt::ColorScheme::Dark);
 #endif
-    const QDir fuentes(core::resource_path(QStringLiteral("DATA/fonts")));
-    for (const QString& f : fuentes.entryList({QStringLiteral("*.ttf")}, QDir::Files)) {
-        QFontDatabase::addApplicationFont(fuentes.filePath(f));
+    const QString fuentes = core::resource_path(QStringLiteral("DATA/fonts"));
+    if (!registrar_fuentes(fuentes)) {
+        // The window still works, in the system's fonts; the installation lacks files.
+        std::fprintf(stderr, "%s: the IBM Plex fonts are missing\n",
+                     qPrintable(QDir::toNativeSeparators(fuentes)));
     }
     // The style sheet's base font. Text measured before the sheet is on (while the window
     // is built) then uses a face the window loads anyway, not the system's default one
