@@ -27,3 +27,10 @@ private:
     QLibrary biblioteca_;
     QString error_;
 };
+
+// What every table of a library's functions carries besides them.
+struct FuncionesDiferidas {
+    QString error;  // why it could not be used; empty when every function was found
+
+    bool abierta() const { return error.isEmpty(); }
+};

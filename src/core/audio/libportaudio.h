@@ -3,11 +3,11 @@
 // JACK and ALSA libraries it pulls in, about 1 ms of every start.
 #include <portaudio.h>
 
-#include <QString>
+#include "core/biblioteca.h"
 
 namespace audio {
 
-struct LibPortAudio {
+struct LibPortAudio : FuncionesDiferidas {
     decltype(&Pa_Initialize) initialize = nullptr;
     decltype(&Pa_Terminate) terminate = nullptr;
     decltype(&Pa_GetDeviceCount) get_device_count = nullptr;
@@ -23,9 +23,6 @@ struct LibPortAudio {
     decltype(&Pa_WriteStream) write_stream = nullptr;
     decltype(&Pa_GetErrorText) get_error_text = nullptr;
     decltype(&Pa_GetLastHostErrorInfo) get_last_host_error_info = nullptr;
-    QString error;  // why it could not be used; empty when every function was found
-
-    bool abierta() const { return error.isEmpty(); }
 };
 
 // Opens the library `nombre` of major version `version` ("portaudio", 2) and finds the

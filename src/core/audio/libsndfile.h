@@ -4,11 +4,11 @@
 // of every start.
 #include <sndfile.h>
 
-#include <QString>
+#include "core/biblioteca.h"
 
 namespace audio {
 
-struct LibSndfile {
+struct LibSndfile : FuncionesDiferidas {
     decltype(&sf_open) open = nullptr;
     decltype(&sf_open_virtual) open_virtual = nullptr;
     decltype(&sf_close) close = nullptr;
@@ -17,9 +17,6 @@ struct LibSndfile {
     decltype(&sf_readf_float) readf_float = nullptr;
     decltype(&sf_write_short) write_short = nullptr;
     decltype(&sf_strerror) strerror = nullptr;
-    QString error;  // why it could not be used; empty when every function was found
-
-    bool abierta() const { return error.isEmpty(); }
 };
 
 // Opens the library `nombre` of major version `version` ("sndfile", 1) and finds the

@@ -3,11 +3,11 @@
 // and those it pulls in (TLS, Kerberos, LDAP, SSH, IDN) take about 5 ms to load and set up.
 #include <curl/curl.h>
 
-#include <QString>
+#include "core/biblioteca.h"
 
 namespace http {
 
-struct LibCurl {
+struct LibCurl : FuncionesDiferidas {
     decltype(&curl_global_init) global_init = nullptr;
     decltype(&curl_easy_init) easy_init = nullptr;
     decltype(&curl_easy_setopt) easy_setopt = nullptr;
@@ -17,9 +17,6 @@ struct LibCurl {
     decltype(&curl_easy_strerror) easy_strerror = nullptr;
     decltype(&curl_slist_append) slist_append = nullptr;
     decltype(&curl_slist_free_all) slist_free_all = nullptr;
-    QString error;  // why it could not be used; empty when every function was found
-
-    bool abierta() const { return error.isEmpty(); }
 };
 
 // Opens the library `nombre` of major version `version` ("curl", 4 is libcurl.so.4) and

@@ -3,11 +3,11 @@
 // library it pulls in and sets up, about 2 ms of every start.
 #include <zip.h>
 
-#include <QString>
+#include "core/biblioteca.h"
 
 namespace updater {
 
-struct LibZip {
+struct LibZip : FuncionesDiferidas {
     decltype(&zip_open) open = nullptr;
     decltype(&zip_discard) discard = nullptr;
     decltype(&zip_get_num_entries) get_num_entries = nullptr;
@@ -16,9 +16,6 @@ struct LibZip {
     decltype(&zip_fopen_index) fopen_index = nullptr;
     decltype(&zip_fread) fread = nullptr;
     decltype(&zip_fclose) fclose = nullptr;
-    QString error;  // why it could not be used; empty when every function was found
-
-    bool abierta() const { return error.isEmpty(); }
 };
 
 // Opens the library `nombre` of major version `version` ("zip", 4) and finds the
