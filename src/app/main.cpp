@@ -11,8 +11,8 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include "app/arranque_paralelo.h"
 #include "app/cierre_por_senal.h"
-#include "core/concursos/concursos.h"
 #include "core/config.h"
 #include "core/core.h"
 #include "core/credenciales.h"
@@ -70,19 +70,14 @@ void instalar_traduccion(QApplication& app, QTranslator& traductor, const QStrin
     }
 }
 
-// The logbook and contest tables, where missing. A failure is shown, and the program goes
-// on: the logbook tab reports again when it is used.
-void crear_tablas(QApplication& app) {
-    QDir().mkpath(QDir(core::BASE_DIR()).filePath(QStringLiteral("DATABASE")));
-    QString fallo;
-    if (auto r = logbook::crear(); !r) fallo = r.error().texto();
-    else if (auto c = concursos::crear(); !c) fallo = c.error().texto();
-    // Both live in the one database file; the operator needs to know which file it is.
-    if (!fallo.isEmpty()) {
-        poner_hoja(app);
-        cuadros_qt().error(nullptr, QStringLiteral("Error"),
-                           mensajes::en_archivo(logbook::DATABASE(), fallo));
-    }
+// The logbook and contest tables could not be made: shown, and the program goes on (the
+// logbook tab reports again when it is used). Both live in the one database file; the
+// operator needs to know which file it is.
+void avisar_fallo_tablas(QApplication& app, const QString& fallo) {
+    if (fallo.isEmpty()) return;
+    poner_hoja(app);
+    cuadros_qt().error(nullptr, QStringLiteral("Error"),
+                       mensajes::en_archivo(logbook::DATABASE(), fallo));
 }
 
 }  // namespace
@@ -102,7 +97,10 @@ int main(int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
 #endif
+    // While the display is reached: see arranque_paralelo.h.
+    auto previo = arrancar_en_paralelo();
     QApplication app(argc, argv);
+    const QString fallo_tablas = previo.get();
     // Caught from here on, so a SIGTERM during start-up still ends in an orderly close once
     // the loop runs, rather than in the signal's default action.
     MainWindow* abierta = nullptr;
@@ -120,7 +118,7 @@ int main(int argc, char* argv[]) {
     const lang::Textos& L = lang::elegir_textos(language);
     QTranslator traductor;
     instalar_traduccion(app, traductor, language);
-    crear_tablas(app);
+    avisar_fallo_tablas(app, fallo_tablas);
     int codigo = 0;
     // A stop signal may come while a start-up box waits, before the main loop runs.
     if (!detenido) {

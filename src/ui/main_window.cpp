@@ -102,6 +102,7 @@ MainWindow::MainWindow(std::shared_ptr<Config> cfg_, const lang::Textos& L_, Ent
     // so they can wait until the first frame is drawn; without one the window takes the
     // size of the largest tab, and all are built now.
     diferidas_ = entorno_.diferir_pestanas && !cfg->get(&Ajustes::ventana).isEmpty();
+    if (diferidas_) trabajos_en_espera_.emplace();
 
     Escaneo::Servicios s_scan;
     s_scan.conectado = [this] { return client->conectado(); };
@@ -238,7 +239,18 @@ Emit MainWindow::emisor() const {
 }
 
 void MainWindow::en_thread(std::function<Evento()> trabajo) {
+    if (trabajos_en_espera_) {
+        trabajos_en_espera_->push_back(std::move(trabajo));
+        return;
+    }
     ::en_thread(std::move(trabajo), bridge->emisor());
+}
+
+void MainWindow::soltar_trabajos() {
+    if (!trabajos_en_espera_) return;
+    auto trabajos = std::move(*trabajos_en_espera_);
+    trabajos_en_espera_.reset();
+    for (auto& t : trabajos) en_thread(std::move(t));
 }
 
 void MainWindow::toast(const QString& texto, const QString& color) {
@@ -379,6 +391,7 @@ void MainWindow::terminar_pestanas() {
     if (!diferidas_) return;
     setWindowIcon(icono("icon.ico"));
     if (tabs->currentIndex() != 0) tab_changed();
+    soltar_trabajos();
     bombear();
 }
 
@@ -660,8 +673,10 @@ void MainWindow::tab_aprs_actual() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     // Closed before the tabs behind Main were built: what waited was for a window that is
-    // going away (a box now would outlive it); the tabs are built for what follows.
+    // going away (a box now would outlive it), and so were the jobs not started yet; the
+    // tabs are built for what follows.
     pendientes_.clear();
+    trabajos_en_espera_.reset();
     completar_pestanas();
     QMap<QString, QList<int>> anchos;
     auto tomar = [&anchos](const QString& nombre, QTreeView* tabla) {

@@ -6,8 +6,10 @@
 #include <QMap>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/events.h"
 #include "core/updater/updater.h"
@@ -57,7 +59,8 @@ struct EntornoVentana {
     // shows: the program puts its style sheet on here, so that building them runs without one.
     std::function<void()> antes_de_mostrar;
     // With a saved geometry, the tabs behind Main are built once the first frame is drawn
-    // (the program's start); events meanwhile wait and keep their order.
+    // (the program's start); events meanwhile wait and keep their order, and background
+    // jobs asked for start once those tabs are built.
     bool diferir_pestanas = false;
 };
 
@@ -110,6 +113,10 @@ public:
     bool medidor_en_marcha() const;
     // False while tabs behind Main wait to be built (see EntornoVentana::diferir_pestanas).
     bool pestanas_completas() const { return siguiente_ > ULTIMA_PESTANA; }
+    // Background jobs asked for before the tabs behind Main were built, waiting for them.
+    int trabajos_en_espera() const {
+        return trabajos_en_espera_ ? static_cast<int>(trabajos_en_espera_->size()) : 0;
+    }
     // Builds every tab still waiting, now.
     void completar_pestanas();
 
@@ -151,6 +158,7 @@ private:
     QWidget* crear_pestana(int indice);
     void construir_siguiente();
     void pedir_pestanas();
+    void soltar_trabajos();
     void paso_pestanas();
     void terminar_pestanas();
     void recibir(const Evento& e);
@@ -183,6 +191,10 @@ private:
     bool paso_pedido_ = false;
     int siguiente_ = 1;  // the next tab to build; past ULTIMA_PESTANA when all are
     std::deque<Evento> pendientes_;
+    // Jobs asked for while the tabs behind Main wait (the start's look-ups and downloads):
+    // they start once those are built, so that their threads (loading libcurl, TLS) do not
+    // take the second core from the first frame; their events would wait for the tabs anyway.
+    std::optional<std::vector<std::function<Evento()>>> trabajos_en_espera_;
     // What the main tab handed to tabs that may not exist yet.
     std::optional<QStringList> paises_;
     std::optional<QStringList> salas_auto_;

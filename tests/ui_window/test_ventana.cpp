@@ -35,6 +35,7 @@
 #include "ui/tabs/monitor.h"
 #include "ui/tabs/settings.h"
 #include "ui/toast.h"
+#include "ui/trabajos.h"
 #include "ui/vumetro.h"
 #include "ui_window/ventana_prueba.h"
 
@@ -268,6 +269,45 @@ TEST_F(VentanaTest,
     EXPECT_EQ(ventana->pestanas()->currentIndex(), 0);
     EXPECT_EQ(ventana->size(), tamano);
     EXPECT_FALSE(ventana->windowIcon().isNull());
+}
+
+TEST_F(VentanaTest, WithASavedGeometryTheStartsLookUpsBeginOnceTheTabsAreBuilt) {
+    abrir();
+    ASSERT_TRUE(esperar([&] { return !ventana->main_tab()->salas().empty(); }));
+    ventana->close();
+    ventana.reset();
+
+    entorno.diferir_pestanas = true;
+    const QString salas = QStringLiteral("/api/rooms4.json");
+    const int pedidas = web().contar(salas);
+    abrir();
+    // Built, the tabs behind Main not yet: the masters, the rooms, the station card and the
+    // version wait, with no thread of theirs asking the network anything meanwhile.
+    EXPECT_GE(ventana->trabajos_en_espera(), 4);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(web().contar(salas), pedidas);
+
+    ASSERT_TRUE(esperar([&] { return !ventana->main_tab()->salas().empty(); }));
+    EXPECT_EQ(ventana->trabajos_en_espera(), 0);
+    EXPECT_EQ(web().contar(salas), pedidas + 1);
+}
+
+TEST_F(VentanaTest, ClosedBeforeTheTabsAreBuiltTheWaitingJobsNeverStart) {
+    abrir();
+    ventana->close();
+    ventana.reset();
+    ASSERT_TRUE(esperar([] { return trabajos().activos() == 0; }));
+
+    entorno.diferir_pestanas = true;
+    const QString salas = QStringLiteral("/api/rooms4.json");
+    const int pedidas = web().contar(salas);
+    abrir();
+    ASSERT_GT(ventana->trabajos_en_espera(), 0);
+    ventana->close();
+    EXPECT_EQ(ventana->trabajos_en_espera(), 0);
+    // Past the moment an undrawn window would have started them.
+    QTest::qWait(MainWindow::ESPERA_PRIMER_CUADRO + 300);
+    EXPECT_EQ(web().contar(salas), pedidas);
 }
 
 TEST_F(VentanaTest, ClosedBeforeTheTabsBehindMainAreBuiltNothingHeldShowsAndTheWidthsStay) {
