@@ -1,8 +1,8 @@
 #pragma once
-// What the start needs that owes nothing to the display or to Qt's interface, done on a
-// second thread while the main one connects to the display (some 10 ms, much of it spent
-// waiting): fontconfig reads its configuration and the cache of every font folder, which
-// the first text drawn needs (about 5 ms), and the logbook's tables are made where missing.
+// The logbook's tables, made where missing on a second thread while the main one connects
+// to the display. Nothing else goes there: Qt changes the process's locale and environment
+// while it connects (setlocale, DESKTOP_STARTUP_ID), so anything reading either (fontconfig
+// does) must wait for it.
 #include <QString>
 #include <future>
 
