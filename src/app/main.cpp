@@ -101,6 +101,7 @@ int main(int argc, char* argv[]) {
     auto previo = arrancar_en_paralelo();
     QApplication app(argc, argv);
     const QString fallo_tablas = previo.get();
+    const auto bus = conectar_bus_en_paralelo();
     // Caught from here on, so a SIGTERM during start-up still ends in an orderly close once
     // the loop runs, rather than in the signal's default action.
     MainWindow* abierta = nullptr;
