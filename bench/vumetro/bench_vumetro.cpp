@@ -1,5 +1,6 @@
 // One repaint of the level meter as it runs while voice is heard: a new reading every
-// 33 ms, painted into an image the size of the meter in the window.
+// 33 ms, painted into an image the size of the meter in the window, in the opaque format
+// of the window's backing store on a 24-bit screen.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -14,7 +15,7 @@ void BM_repintar(benchmark::State& state) {
     double t = 0;
     Vumetro v(nullptr, [&t] { return t; });
     v.resize(static_cast<int>(state.range(0)), 38);
-    QImage imagen(v.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage imagen(v.size(), QImage::Format_RGB32);
     int i = 0;
     for (auto _ : state) {
         t += 0.033;

@@ -147,10 +147,10 @@ QRegion Vumetro::cambiado(const Mostrado& antes, const Mostrado& ahora) const {
 
 void Vumetro::paintEvent(QPaintEvent* event) {
     const QRectF b = barra(width());
-    const Capas& c = capas(b);
-    QPainter p(this);
     const QWidget* debajo = parentWidget() ? parentWidget() : this;
-    p.fillRect(event->rect(), debajo->palette().brush(debajo->backgroundRole()));
+    const Capas& c = capas(b, debajo->palette().brush(debajo->backgroundRole()));
+    QPainter p(this);
+    // The background comes with the layer: whatever the repaint reaches is covered.
     p.drawPixmap(0, 0, c.apagado);
     // Segment i is dim below the peak and bright below the RMS: whole segments, so each
     // layer is cut in the gap after the last one lit.
@@ -170,20 +170,21 @@ void Vumetro::paintEvent(QPaintEvent* event) {
     pintar_lecturas(p, b, event->region());
 }
 
-const Vumetro::Capas& Vumetro::capas(const QRectF& b) {
+const Vumetro::Capas& Vumetro::capas(const QRectF& b, const QBrush& fondo) {
     const qreal dpr = devicePixelRatioF();
-    if (capas_.tam != size() || capas_.dpr != dpr) {
-        capas_ = {size(), dpr, capa(b, 30), capa(b, 120), capa(b, 255)};
+    if (capas_.tam != size() || capas_.dpr != dpr || capas_.fondo != fondo) {
+        capas_ = {size(), dpr, fondo, capa(b, fondo, 30), capa(b, fondo, 120), capa(b, fondo, 255)};
     }
     return capas_;
 }
 
-QPixmap Vumetro::capa(const QRectF& b, int alfa) const {
+QPixmap Vumetro::capa(const QRectF& b, const QBrush& fondo, int alfa) const {
     const qreal dpr = devicePixelRatioF();
     QPixmap px(size() * dpr);
     px.setDevicePixelRatio(dpr);
-    px.fill(Qt::transparent);
+    if (!fondo.isOpaque()) px.fill(Qt::transparent);
     QPainter p(&px);
+    p.fillRect(QRect(QPoint(0, 0), size()), fondo);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(BORDE);
     p.setBrush(FONDO);

@@ -3,6 +3,7 @@
 // part is the RMS, the dim part above it reaches the peak, a white mark holds the recent
 // peak; the readings and a CLIP lamp sit on the right. The caller feeds it about every
 // 33 ms; it repaints only when what it shows changes.
+#include <QBrush>
 #include <QColor>
 #include <QFont>
 #include <QHash>
@@ -66,15 +67,17 @@ protected:
 private:
     using Mostrado = std::tuple<double, double, double, bool>;
 
-    // What never moves (frame, scale) with every segment at one brightness: a repaint
-    // copies parts of these instead of drawing sixty segments and the scale again.
+    // What never moves (background, frame, scale) with every segment at one brightness: a
+    // repaint copies parts of these instead of drawing sixty segments and the scale again.
+    // Over an opaque background they are opaque, and copying them is a plain copy.
     struct Capas {
         QSize tam;
         qreal dpr = 0;
+        QBrush fondo;
         QPixmap apagado, medio, lleno;
     };
-    const Capas& capas(const QRectF& barra);
-    QPixmap capa(const QRectF& barra, int alfa) const;
+    const Capas& capas(const QRectF& barra, const QBrush& fondo);
+    QPixmap capa(const QRectF& barra, const QBrush& fondo, int alfa) const;
     void pintar_segmentos(QPainter& p, const QRectF& barra, int alfa) const;
     void pintar_escala(QPainter& p, const QRectF& barra) const;
     void pintar_marca(QPainter& p, const QRectF& barra) const;

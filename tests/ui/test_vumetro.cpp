@@ -249,11 +249,18 @@ TEST_F(VumetroTest, PaintsItsParentsBackgroundWhereItDrawsNothing) {
     Vumetro hijo(&consola, [] { return 0.0; });
     hijo.resize(400, 38);
     EXPECT_TRUE(hijo.testAttribute(Qt::WA_OpaquePaintEvent));
-    QImage img(hijo.size(), QImage::Format_RGB32);
-    img.fill(Qt::magenta);
-    hijo.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
-    for (const QPoint& punto : {QPoint(0, 0), QPoint(399, 37), QPoint(200, 37)})
-        EXPECT_EQ(img.pixelColor(punto), QColor("#1E2227")) << punto.x() << "," << punto.y();
+    const auto fondo_en_las_esquinas = [&](const QColor& esperado) {
+        QImage img(hijo.size(), QImage::Format_RGB32);
+        img.fill(Qt::magenta);
+        hijo.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+        for (const QPoint& punto : {QPoint(0, 0), QPoint(399, 37), QPoint(200, 37)})
+            EXPECT_EQ(img.pixelColor(punto), esperado) << punto.x() << "," << punto.y();
+    };
+    fondo_en_las_esquinas(QColor("#1E2227"));
+    // A new theme under it is followed, though the meter keeps what it drew before.
+    paleta.setColor(QPalette::Window, QColor("#303540"));
+    consola.setPalette(paleta);
+    fondo_en_las_esquinas(QColor("#303540"));
 }
 
 TEST_F(VumetroTest, NarrowMetersHaveNoGapsBetweenSegments) {
