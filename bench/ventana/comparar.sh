@@ -60,6 +60,12 @@ chkbox_auto = 1
 room = DEVTEST
 INI
 cp "$base/config.ini" "$work/config.ini"
+# The DMR registry an operator's program has had since its first day (a small one; the
+# test master's station is in it). Without it the program downloads it at every start,
+# fails here and keeps a box about that open over everything measured.
+mkdir -p "$base/DATABASE"
+printf '%s\n' RADIO_ID,CALLSIGN,FIRST_NAME,LAST_NAME,CITY,STATE,COUNTRY \
+  '7220001,LU0TST,Ana,Perez,La Plata,Buenos Aires,Argentina' > "$base/DATABASE/user.csv"
 
 median() { sort -n | awk '{v[NR]=$1} END {if (NR%2) print v[(NR+1)/2]; else printf "%.1f\n", (v[NR/2]+v[NR/2+1])/2}'; }
 campo() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
