@@ -5,6 +5,7 @@
 // the rest of the run: daemon threads may still be inside it while the program ends.
 #include <QLibrary>
 #include <QString>
+#include <type_traits>
 
 class Biblioteca {
 public:
@@ -34,3 +35,16 @@ struct FuncionesDiferidas {
 
     bool abierta() const { return error.isEmpty(); }
 };
+
+// The table of library `nombre`, major version `version`: `tomar_todas(biblioteca, tabla)`
+// points each function with Biblioteca::tomar, and the first failure becomes the table's
+// error, so no table can come out open with a function missing.
+template <class Tabla, class Tomar>
+Tabla abrir_funciones(const QString& nombre, int version, Tomar tomar_todas) {
+    static_assert(std::is_base_of_v<FuncionesDiferidas, Tabla>);
+    Biblioteca biblioteca(nombre, version);
+    Tabla tabla;
+    tomar_todas(biblioteca, tabla);
+    tabla.error = biblioteca.error();
+    return tabla;
+}

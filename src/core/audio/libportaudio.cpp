@@ -5,25 +5,23 @@
 namespace audio {
 
 LibPortAudio abrir_libportaudio(const QString& nombre, int version) {
-    Biblioteca biblioteca(nombre, version);
-    LibPortAudio api;
-    biblioteca.tomar(api.initialize, "Pa_Initialize");
-    biblioteca.tomar(api.terminate, "Pa_Terminate");
-    biblioteca.tomar(api.get_device_count, "Pa_GetDeviceCount");
-    biblioteca.tomar(api.get_device_info, "Pa_GetDeviceInfo");
-    biblioteca.tomar(api.get_default_input_device, "Pa_GetDefaultInputDevice");
-    biblioteca.tomar(api.get_default_output_device, "Pa_GetDefaultOutputDevice");
-    biblioteca.tomar(api.open_stream, "Pa_OpenStream");
-    biblioteca.tomar(api.start_stream, "Pa_StartStream");
-    biblioteca.tomar(api.stop_stream, "Pa_StopStream");
-    biblioteca.tomar(api.close_stream, "Pa_CloseStream");
-    biblioteca.tomar(api.is_stream_stopped, "Pa_IsStreamStopped");
-    biblioteca.tomar(api.read_stream, "Pa_ReadStream");
-    biblioteca.tomar(api.write_stream, "Pa_WriteStream");
-    biblioteca.tomar(api.get_error_text, "Pa_GetErrorText");
-    biblioteca.tomar(api.get_last_host_error_info, "Pa_GetLastHostErrorInfo");
-    api.error = biblioteca.error();
-    return api;
+    return abrir_funciones<LibPortAudio>(nombre, version, [](Biblioteca& b, LibPortAudio& api) {
+        b.tomar(api.initialize, "Pa_Initialize");
+        b.tomar(api.terminate, "Pa_Terminate");
+        b.tomar(api.get_device_count, "Pa_GetDeviceCount");
+        b.tomar(api.get_device_info, "Pa_GetDeviceInfo");
+        b.tomar(api.get_default_input_device, "Pa_GetDefaultInputDevice");
+        b.tomar(api.get_default_output_device, "Pa_GetDefaultOutputDevice");
+        b.tomar(api.open_stream, "Pa_OpenStream");
+        b.tomar(api.start_stream, "Pa_StartStream");
+        b.tomar(api.stop_stream, "Pa_StopStream");
+        b.tomar(api.close_stream, "Pa_CloseStream");
+        b.tomar(api.is_stream_stopped, "Pa_IsStreamStopped");
+        b.tomar(api.read_stream, "Pa_ReadStream");
+        b.tomar(api.write_stream, "Pa_WriteStream");
+        b.tomar(api.get_error_text, "Pa_GetErrorText");
+        b.tomar(api.get_last_host_error_info, "Pa_GetLastHostErrorInfo");
+    });
 }
 
 const LibPortAudio& libportaudio() {

@@ -5,18 +5,16 @@
 namespace audio {
 
 LibSndfile abrir_libsndfile(const QString& nombre, int version) {
-    Biblioteca biblioteca(nombre, version);
-    LibSndfile api;
-    biblioteca.tomar(api.open, "sf_open");
-    biblioteca.tomar(api.open_virtual, "sf_open_virtual");
-    biblioteca.tomar(api.close, "sf_close");
-    biblioteca.tomar(api.readf_short, "sf_readf_short");
-    biblioteca.tomar(api.readf_int, "sf_readf_int");
-    biblioteca.tomar(api.readf_float, "sf_readf_float");
-    biblioteca.tomar(api.write_short, "sf_write_short");
-    biblioteca.tomar(api.strerror, "sf_strerror");
-    api.error = biblioteca.error();
-    return api;
+    return abrir_funciones<LibSndfile>(nombre, version, [](Biblioteca& b, LibSndfile& api) {
+        b.tomar(api.open, "sf_open");
+        b.tomar(api.open_virtual, "sf_open_virtual");
+        b.tomar(api.close, "sf_close");
+        b.tomar(api.readf_short, "sf_readf_short");
+        b.tomar(api.readf_int, "sf_readf_int");
+        b.tomar(api.readf_float, "sf_readf_float");
+        b.tomar(api.write_short, "sf_write_short");
+        b.tomar(api.strerror, "sf_strerror");
+    });
 }
 
 const LibSndfile& libsndfile() {

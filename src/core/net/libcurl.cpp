@@ -7,19 +7,17 @@
 namespace http {
 
 LibCurl abrir_libcurl(const QString& nombre, int version) {
-    Biblioteca biblioteca(nombre, version);
-    LibCurl api;
-    biblioteca.tomar(api.global_init, "curl_global_init");
-    biblioteca.tomar(api.easy_init, "curl_easy_init");
-    biblioteca.tomar(api.easy_setopt, "curl_easy_setopt");
-    biblioteca.tomar(api.easy_perform, "curl_easy_perform");
-    biblioteca.tomar(api.easy_getinfo, "curl_easy_getinfo");
-    biblioteca.tomar(api.easy_cleanup, "curl_easy_cleanup");
-    biblioteca.tomar(api.easy_strerror, "curl_easy_strerror");
-    biblioteca.tomar(api.slist_append, "curl_slist_append");
-    biblioteca.tomar(api.slist_free_all, "curl_slist_free_all");
-    api.error = biblioteca.error();
-    return api;
+    return abrir_funciones<LibCurl>(nombre, version, [](Biblioteca& b, LibCurl& api) {
+        b.tomar(api.global_init, "curl_global_init");
+        b.tomar(api.easy_init, "curl_easy_init");
+        b.tomar(api.easy_setopt, "curl_easy_setopt");
+        b.tomar(api.easy_perform, "curl_easy_perform");
+        b.tomar(api.easy_getinfo, "curl_easy_getinfo");
+        b.tomar(api.easy_cleanup, "curl_easy_cleanup");
+        b.tomar(api.easy_strerror, "curl_easy_strerror");
+        b.tomar(api.slist_append, "curl_slist_append");
+        b.tomar(api.slist_free_all, "curl_slist_free_all");
+    });
 }
 
 const LibCurl& libcurl() {

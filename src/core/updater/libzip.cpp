@@ -5,18 +5,16 @@
 namespace updater {
 
 LibZip abrir_libzip(const QString& nombre, int version) {
-    Biblioteca biblioteca(nombre, version);
-    LibZip api;
-    biblioteca.tomar(api.open, "zip_open");
-    biblioteca.tomar(api.discard, "zip_discard");
-    biblioteca.tomar(api.get_num_entries, "zip_get_num_entries");
-    biblioteca.tomar(api.stat_index, "zip_stat_index");
-    biblioteca.tomar(api.file_get_external_attributes, "zip_file_get_external_attributes");
-    biblioteca.tomar(api.fopen_index, "zip_fopen_index");
-    biblioteca.tomar(api.fread, "zip_fread");
-    biblioteca.tomar(api.fclose, "zip_fclose");
-    api.error = biblioteca.error();
-    return api;
+    return abrir_funciones<LibZip>(nombre, version, [](Biblioteca& b, LibZip& api) {
+        b.tomar(api.open, "zip_open");
+        b.tomar(api.discard, "zip_discard");
+        b.tomar(api.get_num_entries, "zip_get_num_entries");
+        b.tomar(api.stat_index, "zip_stat_index");
+        b.tomar(api.file_get_external_attributes, "zip_file_get_external_attributes");
+        b.tomar(api.fopen_index, "zip_fopen_index");
+        b.tomar(api.fread, "zip_fread");
+        b.tomar(api.fclose, "zip_fclose");
+    });
 }
 
 const LibZip& libzip() {
