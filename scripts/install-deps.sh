@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build pkg-config ccache git
-  clang libclang-rt-14-dev libfuzzer-14-dev clang-format
+  clang libclang-rt-14-dev libfuzzer-14-dev clang-format clang-tidy
   # libraries
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-translations-l10n qt6-qpa-plugins
   portaudio19-dev libsndfile1-dev libsqlite3-dev libcurl4-openssl-dev
@@ -17,6 +17,11 @@ PACKAGES=(
   # the simulated network and its journeys: spoken overs, keys typed into the window
   espeak-ng xdotool
   libasound2 alsa-utils sox python3 procps
+  # sound played at the system clock: a private PulseAudio daemon with null sinks, and the
+  # ALSA plugin that desktops route ALSA's default device through
+  pulseaudio pulseaudio-utils libasound2-plugins
+  # what a screen reader reads: the AT-SPI bus and its Python bindings
+  at-spi2-core python3-pyatspi
   # the Debian package and its checks (make package, tests/package)
   dpkg-dev lintian appstream desktop-file-utils file x11-utils
   # resource generation only (scripts/make-*): flags, country file, image tools
