@@ -29,7 +29,8 @@ test-asan: deps build/asan/build.ninja
 
 test-tsan: deps build/tsan/build.ninja
 	cmake --build --preset tsan -j $(JOBS)
-	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp \
+	# Each program carries its own suppressions (cmake/Tsan.cmake).
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	  ctest --preset tsan -j $(JOBS) $(CTEST_ARGS)
 
 bench: deps build/bench/build.ninja
