@@ -4,7 +4,7 @@ CTEST_ARGS ?=
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: deps run test test-asan test-tsan bench fuzz package clean demo screenshots
+.PHONY: deps run test test-asan test-tsan bench fuzz package clean demo screenshots lint
 
 deps:
 	@./scripts/install-deps.sh
@@ -19,6 +19,11 @@ run: deps build/release/build.ninja
 test: deps build/debug/build.ninja
 	cmake --build --preset debug -j $(JOBS)
 	ctest --preset debug -j $(JOBS) $(CTEST_ARGS)
+
+# clang-format and clang-tidy (scripts/lint.sh), on the debug tree's compile commands.
+lint: deps build/debug/build.ninja
+	cmake --build --preset debug -j $(JOBS) --target dravik_qt
+	JOBS=$(JOBS) ./scripts/lint.sh build/debug
 
 test-asan: deps build/asan/build.ninja
 	cmake --build --preset asan -j $(JOBS)
