@@ -4,7 +4,7 @@ CTEST_ARGS ?=
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: deps run test test-asan test-tsan bench fuzz package clean demo screenshots lint
+.PHONY: deps run test test-asan test-tsan bench fuzz package clean demo screenshots lint lint-full
 
 deps:
 	@./scripts/install-deps.sh
@@ -24,6 +24,10 @@ test: deps build/debug/build.ninja
 lint: deps build/debug/build.ninja
 	cmake --build --preset debug -j $(JOBS) --target dravik_qt
 	JOBS=$(JOBS) ./scripts/lint.sh build/debug
+
+lint-full: deps build/debug/build.ninja
+	cmake --build --preset debug -j $(JOBS) --target dravik_qt
+	LINT_FULL=1 JOBS=$(JOBS) ./scripts/lint.sh build/debug
 
 test-asan: deps build/asan/build.ninja
 	cmake --build --preset asan -j $(JOBS)
