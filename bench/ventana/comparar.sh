@@ -41,7 +41,11 @@ cat > "$work/alsa.conf" <<ALSA
 pcm.!default { type file; slave.pcm "null"; file "$work/default.out"; infile "$work/default.in"; format "raw" }
 ALSA
 : > "$work/default.in"
-export ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$work/alsa.conf"
+# The system's alsa.conf without the hooks that add a desktop's plugins (PulseAudio, JACK, …).
+awk 'BEGIN {n = -1} n < 0 && /^@hooks/ {n = 0} n >= 0 && !hecho {
+       n += gsub(/\[/, "["); n -= gsub(/\]/, "]"); if (n == 0 && /\]/) hecho = 1; next } {print}' \
+  /usr/share/alsa/alsa.conf > "$work/sistema.conf"
+export ALSA_CONFIG_PATH="$work/sistema.conf:$work/alsa.conf"
 export DRAVIK_BASE_DIR="$base"
 for k in URL_MASTERS URL_ORVANE URL_RADIOID URL_USERS URL_QRZ URL_EQSL URL_QRZ_LOGBOOK URL_MANIFIESTO; do
   export "DRAVIK_$k=https://127.0.0.1:9"

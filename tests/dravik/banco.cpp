@@ -15,6 +15,7 @@
 
 #include "core/audio/audio.h"
 #include "core/credenciales.h"
+#include "support/alsa/configuracion_alsa.h"
 
 namespace banco {
 
@@ -53,7 +54,8 @@ Alsa::Alsa() : fifo(dir.filePath(QStringLiteral("mic.fifo"))) {
         pcm("voz_microfono", "microfono.raw", true);
     }
     setenv("ALSA_CONFIG_PATH",
-           QFile::encodeName(QStringLiteral("/usr/share/alsa/alsa.conf:") + conf).constData(), 1);
+           QFile::encodeName(alsa_prueba::sistema_sin_ganchos() + QLatin1Char(':') + conf).constData(),
+           1);
 }
 
 QString Alsa::altavoz_raw() const {

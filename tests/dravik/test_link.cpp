@@ -11,6 +11,7 @@
 
 #include "core/dravik/datagramas.h"
 #include "dravik/banco.h"
+#include "support/alsa/configuracion_alsa.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ TEST(Link, UnusableSoundDeviceEndsTheLink) {
     ASSERT_TRUE(master.activo());
     // No sound card at all: the output stream cannot open.
     QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
-    entorno.insert("ALSA_CONFIG_PATH", "/usr/share/alsa/alsa.conf");
+    entorno.insert("ALSA_CONFIG_PATH", alsa_prueba::sistema_sin_ganchos());
     Enlace e("[DEFAULTS]\nmyCall = LU2LNK\nmaster = 127.0.1.42\n", entorno);
     ASSERT_TRUE(e.proceso.waitForFinished(30000));
     EXPECT_EQ(e.proceso.exitCode(), 4);

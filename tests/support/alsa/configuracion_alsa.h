@@ -6,10 +6,56 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QCoreApplication>
 #include <QStringList>
+#include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace alsa_prueba {
+
+// The system's alsa.conf without the hooks that load /etc/alsa/conf.d and the user's files:
+// the plugins a desktop adds there (PulseAudio, PipeWire, JACK, a52, …) stay out of a test's
+// device list, as on a machine with none, and none of them is loaded into a test program
+// (some leave allocations that LeakSanitizer cannot name once ALSA unloads them). Written
+// once a user into the temporary folder; the path is ALSA_CONFIG_PATH's first entry.
+inline QString sistema_sin_ganchos() {
+    static const QString ruta = [] {
+        const QString destino = QDir::temp().filePath(
+            QStringLiteral("dravik-alsa-sistema-%1.conf").arg(static_cast<qulonglong>(getuid())));
+        QFile fuente(QStringLiteral("/usr/share/alsa/alsa.conf"));
+        if (!fuente.open(QIODevice::ReadOnly)) return fuente.fileName();
+        const QByteArray texto = fuente.readAll();
+        QByteArray limpio;
+        // Only the first top-level "@hooks [ ... ]"; card-specific hooks stay.
+        const qsizetype inicio = texto.startsWith("@hooks") ? 0 : texto.indexOf("\n@hooks");
+        if (inicio < 0) {
+            limpio = texto;
+        } else {
+            qsizetype i = texto.indexOf('[', inicio);
+            int nivel = 0;
+            for (; i >= 0 && i < texto.size(); ++i) {
+                if (texto[i] == '[') ++nivel;
+                if (texto[i] == ']' && --nivel == 0) break;
+            }
+            limpio = texto.left(inicio) + (i < 0 ? QByteArray() : texto.mid(i + 1));
+        }
+        const QString temporal = destino + QStringLiteral(".%1").arg(QCoreApplication::applicationPid());
+        QFile salida(temporal);
+        if (!salida.open(QIODevice::WriteOnly | QIODevice::Truncate) || salida.write(limpio) < 0) {
+            return fuente.fileName();
+        }
+        salida.close();
+        // Several test programs write the same text at once: the rename keeps it whole.
+        if (std::rename(QFile::encodeName(temporal).constData(),
+                        QFile::encodeName(destino).constData()) != 0) {
+            QFile::remove(temporal);
+            return fuente.fileName();
+        }
+        return destino;
+    }();
+    return ruta;
+}
 
 class Configuracion {
 public:
@@ -19,7 +65,7 @@ public:
     QString entrada(const QString& nombre) const { return ruta(nombre + QStringLiteral(".in")); }
 
     // Writes a configuration that defines `nombres` in that order and points
-    // ALSA_CONFIG_PATH at the system's alsa.conf followed by it. PortAudio sees it at its
+    // ALSA_CONFIG_PATH at the system's alsa.conf (without its hooks) followed by it. PortAudio sees it at its
     // next initialisation.
     bool usar(const QStringList& nombres) {
         QString texto = definicion(QStringLiteral("!default"), QStringLiteral("default"));
@@ -49,7 +95,7 @@ private:
     }
 
     static void apuntar(const QString& extra) {
-        QString rutas = QStringLiteral("/usr/share/alsa/alsa.conf");
+        QString rutas = sistema_sin_ganchos();
         if (!extra.isEmpty()) rutas += QLatin1Char(':') + extra;
         setenv("ALSA_CONFIG_PATH", QFile::encodeName(rutas).constData(), 1);
     }
