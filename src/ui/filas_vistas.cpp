@@ -13,8 +13,9 @@ QStringList textos(const QTreeWidgetItem& fila) {
 
 }  // namespace
 
-FilasVistas::FilasVistas(QTreeWidget* lista) : QObject(lista), lista_(lista) {
-    lista_->viewport()->installEventFilter(this);
+FilasVistas::FilasVistas(QTreeWidget* lista)
+    : QObject(lista), lista_(lista), vista_(lista->viewport()) {
+    vista_->installEventFilter(this);
 }
 
 std::optional<QStringList> FilasVistas::fila_en(QPoint pos) const {
@@ -29,8 +30,9 @@ std::optional<QStringList> FilasVistas::fila_en(QPoint pos) const {
 }
 
 bool FilasVistas::eventFilter(QObject* obj, QEvent* event) {
-    // Taken as the paint starts: the layout it draws is the one in place now.
-    if (obj == lista_->viewport() && event->type() == QEvent::Paint) tomar();
+    // Taken as the paint starts: the layout it draws is the one in place now. Only the
+    // pointer is compared: the list may be half destroyed when its viewport goes.
+    if (event->type() == QEvent::Paint && obj == vista_) tomar();
     return QObject::eventFilter(obj, event);
 }
 

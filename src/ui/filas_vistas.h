@@ -27,6 +27,7 @@ private:
     void tomar();
 
     QTreeWidget* lista_;
+    QObject* vista_;  // the list's viewport
     bool dibujada_ = false;
     std::vector<std::pair<QRect, QStringList>> filas_;
 };
