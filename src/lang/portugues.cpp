@@ -88,7 +88,7 @@ const Textos portugues{
     .AUDIO_NO_ENCONTRADO =
         "O dispositivo de áudio {} não foi encontrado, usando o dispositivo padrão.",
     .AUDIO_NO_ABRE =
-        "Não foi possível abrir o dispositivo de som ({0}).\nSaída: {1}\nEntrada: {2}\nVerifique "
+        "Não foi possível abrir o dispositivo de som: {0}.\nSaída: {1}\nEntrada: {2}\nVerifique "
         "se o dispositivo está conectado e se nenhum outro programa o está usando, ou escolha "
         "outro na aba {3}, e conecte novamente.",
     .AUDIO_PREDETERMINADO = "o dispositivo padrão do sistema",
