@@ -86,6 +86,11 @@ const Textos english{
     .REFU_STR_UNKNOW = "Unknow reject",
     .REFU_TEXT = "Reason: ",
     .AUDIO_NO_ENCONTRADO = "Audio device {} not found, using the default device.",
+    .AUDIO_NO_ABRE =
+        "The sound device could not be opened: {0}.\nOutput: {1}\nInput: {2}\nCheck that the "
+        "device is connected and that no other program is using it, or choose another one in "
+        "the {3} tab, then connect again.",
+    .AUDIO_PREDETERMINADO = "the system's default device",
     .AGC_TOOLTIP = "AGC: evens out the volume of stations that sound too loud or too quiet",
 
     .TXT_ALARM = "Alarms",

@@ -87,6 +87,11 @@ const Textos portugues{
     .REFU_TEXT = "Motivo: ",
     .AUDIO_NO_ENCONTRADO =
         "O dispositivo de áudio {} não foi encontrado, usando o dispositivo padrão.",
+    .AUDIO_NO_ABRE =
+        "Não foi possível abrir o dispositivo de som: {0}.\nSaída: {1}\nEntrada: {2}\nVerifique "
+        "se o dispositivo está conectado e se nenhum outro programa o está usando, ou escolha "
+        "outro na aba {3}, e conecte novamente.",
+    .AUDIO_PREDETERMINADO = "o dispositivo padrão do sistema",
     .AGC_TOOLTIP = "AGC: equaliza o volume das estações que soam muito alto ou muito baixo",
 
     .TXT_ALARM = "Alarmes",

@@ -86,6 +86,11 @@ const Textos spanish{
     .REFU_STR_UNKNOW = "Rechazo desconocido",
     .REFU_TEXT = "Motivo: ",
     .AUDIO_NO_ENCONTRADO = "No se encontró el dispositivo de audio {}, se usa el predeterminado.",
+    .AUDIO_NO_ABRE =
+        "No se pudo abrir el dispositivo de sonido: {0}.\nSalida: {1}\nEntrada: {2}\nCompruebe "
+        "que el dispositivo esté conectado y que ningún otro programa lo esté usando, o elija "
+        "otro en la pestaña {3}, y vuelva a conectar.",
+    .AUDIO_PREDETERMINADO = "el dispositivo predeterminado del sistema",
     .AGC_TOOLTIP =
         "AGC: normaliza el volumen de las estaciones que se escuchan muy fuerte o "
         "muy bajo",

@@ -34,7 +34,8 @@ public:
     X(TAB_ABOUT) X(TXT_ALARM_LOG)                                                             \
     X(NO_ID_CALL) X(BTN_CONNECT) X(BTN_DISCONNECT) X(ROOM_SELE) X(BANEADO_TXT)                \
     X(ERROR_SETEO_PORT) X(REFU_STR_INCORRECT) X(REFU_STR_USERCODE) X(REFU_STR_UPGRADE)        \
-    X(REFU_STR_UNKNOW) X(REFU_TEXT) X(AUDIO_NO_ENCONTRADO) X(AGC_TOOLTIP)                     \
+    X(REFU_STR_UNKNOW) X(REFU_TEXT) X(AUDIO_NO_ENCONTRADO) X(AUDIO_NO_ABRE)                   \
+    X(AUDIO_PREDETERMINADO) X(AGC_TOOLTIP)                                                    \
     X(TXT_ALARM) X(TXT_SCAN)                                                                  \
     X(MY_BTN_ACEPT) X(MY_BTN_CANCEL) X(BTN_LOG_ADD) X(BTN_LOG_DEL) X(BTN_LOG_DEL_ALL)         \
     X(POPUP_UPDATE_FILE_IDS)                                                                  \

@@ -1,7 +1,9 @@
 #include "ui/aviso_alarmas.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <cstdio>
 #include <exception>
 
@@ -22,8 +24,10 @@ AvisoAlarmas::AvisoAlarmas(QWidget* ventana, Alarmas& alarmas, const lang::Texto
       s_(std::move(servicios)),
       aviso_alarma_(new InfoDialog(ventana, L.TXT_ALARM_LOG, L, QString())) {
     aviso_alarma_->mensaje()->setObjectName(QStringLiteral("alarmas"));
-    // The main window takes no input until the log is accepted; open() returns at once.
-    aviso_alarma_->setWindowModality(Qt::WindowModal);
+    // Watched stations come and go while the operator types a contact or transmits: the
+    // log shows beside the window and never takes the keyboard or the window's input.
+    aviso_alarma_->setWindowModality(Qt::NonModal);
+    aviso_alarma_->setAttribute(Qt::WA_ShowWithoutActivating);
 }
 
 bool AvisoAlarmas::procesar(const std::optional<std::vector<Whois>>& whois) {
@@ -31,11 +35,16 @@ bool AvisoAlarmas::procesar(const std::optional<std::vector<Whois>>& whois) {
     if (!whois) return false;
     if (alarmas_.procesar(*whois).empty()) return false;
     if (s_.sonar) s_.sonar();
+    // Open already: the same window, its text replaced in place.
     aviso_alarma_->mensaje()->setPlainText(alarmas_.texto());
-    aviso_alarma_->open();
+    if (!aviso_alarma_->isVisible()) {
+        // Where the window system activates every window it shows, the window the operator
+        // was in is given back at once, and with it the field that had the keyboard.
+        const QPointer<QWidget> activa = QApplication::activeWindow();
+        aviso_alarma_->show();
+        if (activa && activa != aviso_alarma_) activa->activateWindow();
+    }
     aviso_alarma_->raise();
-    aviso_alarma_->activateWindow();
-    aviso_alarma_->setFocus();
     return true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The window's side of the watch list: each who-is list goes through the tracker, and a
-// change plays the alarm sound (off the interface thread) and brings up the alarm log,
-// window-modal; plus the editor of the watch list.
+// change plays the alarm sound (off the interface thread) and brings up the alarm log, a
+// window of its own that leaves the keyboard where it was; plus the editor of the watch list.
 #include <QObject>
 #include <QStringList>
 #include <functional>

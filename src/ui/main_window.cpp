@@ -39,6 +39,7 @@
 #include "ui/aviso_alarmas.h"
 #include "ui/ayudas.h"
 #include "ui/bridge.h"
+#include "ui/cola_avisos.h"
 #include "ui/cuadros.h"
 #include "ui/dialogs_info.h"
 #include "ui/dialogs_lista.h"
@@ -92,6 +93,7 @@ MainWindow::MainWindow(std::shared_ptr<Config> cfg_, const lang::Textos& L_, Ent
     if (!entorno_.sonar_alarma) entorno_.sonar_alarma = sonar_alarma;
 
     bridge = std::make_unique<Bridge>();
+    cola_avisos_ = new ColaAvisos(this);
     connect(bridge.get(), &Bridge::evento, this, [this](const Evento& e) { recibir(e); });
     ptt = std::make_unique<SerialPTT>();
     client = std::make_unique<DravikClient>(*cfg, bridge->emisor(), *ptt);
@@ -251,6 +253,10 @@ void MainWindow::soltar_trabajos() {
     auto trabajos = std::move(*trabajos_en_espera_);
     trabajos_en_espera_.reset();
     for (auto& t : trabajos) en_thread(std::move(t));
+}
+
+void MainWindow::avisar(std::function<void()> mostrar) {
+    cola_avisos_->avisar(std::move(mostrar));
 }
 
 void MainWindow::toast(const QString& texto, const QString& color) {
@@ -489,8 +495,9 @@ void MainWindow::aplicar_config() {
     setWindowFlag(Qt::WindowStaysOnTopHint, cfg->get(&Ajustes::alway_on_top));
     show();
     for (const QString& puerto : ptt->abrir(*cfg)) {
-        entorno_.cuadros.error(this, QStringLiteral("Error"),
-                               lang::formato(L.ERROR_SETEO_PORT, puerto));
+        avisar([this, texto = lang::formato(L.ERROR_SETEO_PORT, puerto)] {
+            entorno_.cuadros.error(this, QStringLiteral("Error"), texto);
+        });
     }
     const QString my_call = cfg->get(&Ajustes::my_call);
     btn_transmit->setText(my_call);
@@ -507,6 +514,10 @@ void MainWindow::auto_conectar() {
     if (client->conectado() || sala.isEmpty()) return;
     // The operator's country and room stay unless the automatic room is listed now.
     tab_main->seleccionar_si_listada(sala);
+    if (tab_main->sala().isEmpty()) {
+        avisar([this] { entorno_.cuadros.error(this, L.TITULO_APP, L.ROOM_SELE); });
+        return;
+    }
     btn_conectar();
 }
 
@@ -784,7 +795,10 @@ void MainWindow::ev_baneado(const ev::baneado& e) {
 }
 
 void MainWindow::ev_error(const ev::error& e) {
-    entorno_.cuadros.error(this, QStringLiteral("Error"), e.mensaje);
+    const QString texto = mensajes::audio_no_abre(L, e.mensaje, cfg->get(&Ajustes::out_index),
+                                                  cfg->get(&Ajustes::in_index))
+                              .value_or(e.mensaje);
+    avisar([this, texto] { entorno_.cuadros.error(this, QStringLiteral("Error"), texto); });
 }
 
 void MainWindow::ev_audio_no_encontrado(const ev::audio_no_encontrado& e) {
@@ -819,9 +833,10 @@ void MainWindow::ev_usuarios_actualizados(const ev::usuarios_actualizados& e) {
     if (e.ok) {
         toast(L.POPUP_UPDATE_FILE_IDS);
     } else {
-        entorno_.cuadros.error(
-            this, QStringLiteral("Error"),
-            mensajes::registro_no_descargado(L, servicios::direccion_usuarios(), e.motivo));
+        avisar([this, texto = mensajes::registro_no_descargado(L, servicios::direccion_usuarios(),
+                                                               e.motivo)] {
+            entorno_.cuadros.error(this, QStringLiteral("Error"), texto);
+        });
     }
 }
 
@@ -836,7 +851,7 @@ void MainWindow::ev_publicacion(const ev::publicacion& e) {
 }
 
 void MainWindow::ev_version(const ev::version& e) {
-    actualizacion_->ev_version(e);
+    avisar([this, e] { actualizacion_->ev_version(e); });
 }
 void MainWindow::ev_descarga(const ev::descarga& e) {
     actualizacion_->ev_descarga(e);

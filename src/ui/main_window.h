@@ -26,6 +26,7 @@ class OrvaneTab;
 class AvisoAlarmas;
 class Escaneo;
 class Bridge;
+class ColaAvisos;
 class Config;
 class DravikClient;
 class InfoDialog;
@@ -171,6 +172,8 @@ private:
     void btn_agc_click();
     void en_thread(std::function<Evento()> trabajo);
     void mostrar_texto(const QString& titulo, const QString& texto);
+    // A box the window raises by itself: queued behind any such box still open.
+    void avisar(std::function<void()> mostrar);
     // Tells the operator when a settings save failed; returns `ok`.
     bool guardado(bool ok);
     void tab_aprs_actual();
@@ -218,6 +221,7 @@ private:
     Escaneo* escaneo_ = nullptr;
     AvisoAlarmas* avisos_ = nullptr;
     Actualizacion* actualizacion_ = nullptr;
+    ColaAvisos* cola_avisos_ = nullptr;
 
     Vumetro* vumetro = nullptr;
     LCD* timer = nullptr;

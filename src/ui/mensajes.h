@@ -2,6 +2,7 @@
 // Operator texts of failures, filled in from the language's table.
 #include <QDir>
 #include <QString>
+#include <optional>
 
 #include "core/config.h"
 #include "lang/formato.h"
@@ -30,6 +31,23 @@ inline QString almacen_ausente(const lang::Textos& L) {
 inline QString registro_no_descargado(const lang::Textos& L, const QString& direccion,
                                       const QString& motivo) {
     return lang::formato(L.REGISTRO_NO_DESCARGADO, direccion, motivo);
+}
+
+// A sound device the voice client could not open or read ("Audio: " and the sound
+// system's text, as the client reports it), told with the devices set and what to do.
+// Nothing for any other failure.
+inline std::optional<QString> audio_no_abre(const lang::Textos& L, const QString& fallo,
+                                            const QString& salida, const QString& entrada) {
+    const QString prefijo = QStringLiteral("Audio: ");
+    if (!fallo.startsWith(prefijo)) return std::nullopt;
+    // A device as set: its index, a colon and its name; nothing set is the default.
+    auto nombre = [&L](const QString& guardado) {
+        if (guardado.isEmpty()) return QString(L.AUDIO_PREDETERMINADO);
+        const int dos_puntos = guardado.indexOf(QLatin1Char(':'));
+        return dos_puntos < 0 ? guardado : guardado.mid(dos_puntos + 1);
+    };
+    return lang::formato(L.AUDIO_NO_ABRE, fallo.mid(prefijo.size()), nombre(salida),
+                         nombre(entrada), L.TAB_SETTING);
 }
 
 // A failure of a file the operator may need to find: the file first, then what went wrong.

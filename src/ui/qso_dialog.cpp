@@ -14,6 +14,7 @@
 #include "core/logbook/logbook.h"
 #include "core/registros.h"
 #include "ui/ayudas.h"
+#include "ui/tabs/logbook_modelo.h"
 
 namespace {
 
@@ -97,10 +98,20 @@ QsoDialog::QsoDialog(QWidget* parent, const QString& titulo, const lang::Textos&
     forma->addRow(botones);
 
     // Choosing an entry, or confirming typed text with Enter; typing alone does not count.
+    // The drop-down holds the focus and hands keys to its line edit directly, past any
+    // filter there: Enter is caught on both.
     connect(banda_, &QComboBox::activated, this, &QsoDialog::elegir_banda);
+    new EnterConfirma(banda_, [this] { elegir_banda(); });
     new EnterConfirma(banda_->lineEdit(), [this] { elegir_banda(); });
 
     prellenar();
+    // From here on a change of date or time is the operator's.
+    connect(fecha_, &QDateEdit::dateChanged, this, [this] { fecha_guardada_.reset(); });
+    connect(hora_, &QTimeEdit::timeChanged, this, [this] { hora_guardada_.reset(); });
+}
+
+QDate QsoDialog::fecha_de(const QString& guardada) {
+    return QDate::fromString(filtro_libro::fecha_ordenable(guardada), QStringLiteral("yyyyMMdd"));
 }
 
 QString QsoDialog::frecuencia_de(const QString& banda) {
@@ -119,11 +130,14 @@ void QsoDialog::prellenar() {
         } else if (const auto& r = fila.valor()) {
             estacion_->setText(r->callsign);
             nombre_->setText(r->name);
-            // A stored text that does not read so leaves the current UTC value.
-            if (const QDate d = QDate::fromString(r->date, FORMATO_FECHA); d.isValid())
-                fecha_->setDate(d);
+            // Read as the logbook tab reads it. A text that does not read shows the current
+            // UTC value; either way the stored text is written back unless the operator
+            // changes the field.
+            if (const QDate d = fecha_de(r->date); d.isValid()) fecha_->setDate(d);
             if (const QTime t = QTime::fromString(r->time, FORMATO_HORA); t.isValid())
                 hora_->setTime(t);
+            fecha_guardada_ = r->date;
+            hora_guardada_ = r->time;
             banda = r->band;
             frecuencia = r->frecuency;
             comentario = r->comment;
@@ -154,8 +168,8 @@ void QsoDialog::elegir_banda() {
 Contacto QsoDialog::contacto() const {
     return Contacto{estacion_->text().trimmed(),
                     nombre_->text().trimmed(),
-                    fecha_->date().toString(FORMATO_FECHA),
-                    hora_->time().toString(FORMATO_HORA),
+                    fecha_guardada_.value_or(fecha_->date().toString(FORMATO_FECHA)),
+                    hora_guardada_.value_or(hora_->time().toString(FORMATO_HORA)),
                     banda_->currentText().trimmed(),
                     comentario_->text().trimmed(),
                     frecuencia_->text().trimmed(),

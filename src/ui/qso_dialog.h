@@ -1,6 +1,7 @@
 #pragma once
 // The dialog in which the operator adds a contact to the logbook in use or edits one. It
 // is accepted only once the contact has been written.
+#include <QDate>
 #include <QDialog>
 #include <QString>
 #include <array>
@@ -34,6 +35,9 @@ public:
 
     // The frequency that goes with a band text.
     static QString frecuencia_de(const QString& banda);
+    // A stored date read as the logbook tab reads it (one-digit day and month too); invalid
+    // when it does not read.
+    static QDate fecha_de(const QString& guardada);
 
 private:
     void prellenar();
@@ -55,4 +59,8 @@ private:
     QLineEdit* frecuencia_;
     QComboBox* modo_;
     QLineEdit* comentario_;
+    // The edited contact's stored date and time, kept as stored until the operator changes
+    // the field.
+    std::optional<QString> fecha_guardada_;
+    std::optional<QString> hora_guardada_;
 };

@@ -248,7 +248,10 @@ TiemposCliente tiempos_cortos() {
 }
 
 Escenario::Escenario(int n, master_prueba::Opciones opciones, TiemposCliente t)
-    : direccion(QStringLiteral("127.0.1.%1").arg(n)),
+    : Escenario(QStringLiteral("127.0.1.%1").arg(n), std::move(opciones), t) {}
+
+Escenario::Escenario(const QString& direccion_, master_prueba::Opciones opciones, TiemposCliente t)
+    : direccion(direccion_),
       cfg(dir.filePath(QStringLiteral("config.ini")), credenciales_en_memoria()),
       ptt(fabrica(lineas)),
       tiempos(t) {

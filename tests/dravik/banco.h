@@ -139,6 +139,9 @@ TiemposCliente tiempos_cortos();
 struct Escenario {
     explicit Escenario(int n, master_prueba::Opciones opciones = {},
                        TiemposCliente tiempos = tiempos_cortos());
+    // The same on a loopback address of the caller's choice.
+    Escenario(const QString& direccion, master_prueba::Opciones opciones,
+              TiemposCliente tiempos = tiempos_cortos());
     ~Escenario();
 
     void crear_cliente();

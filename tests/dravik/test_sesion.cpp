@@ -267,6 +267,44 @@ TEST(Sesion, SilentMasterIsGivenUpAndTheRoomIsEnteredAgain) {
     EXPECT_EQ(filtrar(r, "PONG").back().puerto, logins[1].puerto);
 }
 
+TEST(Sesion, OperatorsChoiceWhileWaitingToReconnectStands) {
+    // Connect while the reconnection is pending, then Disconnect; or Connect alone.
+    struct Caso {
+        const char* direccion;
+        bool desconectar;
+    };
+    for (const Caso& caso : {Caso{"127.12.2.1", true}, Caso{"127.12.2.2", false}}) {
+        SCOPED_TRACE(caso.direccion);
+        master_prueba::Opciones o;
+        o.intervalo_ping = 200ms;
+        TiemposCliente t = tiempos_cortos();
+        t.reconexion = 3s;
+        Escenario s(QString::fromLatin1(caso.direccion), o, t);
+        s.conectar("SALA");
+        s.master->callar(true);
+        const auto reconectando = s.eventos.esperar<ev::reconectando>(20s);
+        ASSERT_TRUE(reconectando);
+        s.master->callar(false);
+
+        s.cliente->conectar("SALA");
+        ASSERT_TRUE(s.eventos.esperar<ev::conexion>(
+            10s, [](auto& c) { return c.conectado; }, 2));
+        ASSERT_TRUE(
+            s.master->esperar([](auto& l) { return filtrar(l, "LOGIN").size() == 2; }, 10s));
+        if (caso.desconectar) {
+            s.cliente->desconectar();
+            ASSERT_FALSE(s.cliente->conectado());
+        }
+        // Well past the moment the watchdog would have connected again.
+        const double hasta = reconectando->second + double(t.reconexion.count()) + 2000;
+        while (ahora_ms() < hasta) std::this_thread::sleep_for(50ms);
+
+        EXPECT_EQ(s.cliente->conectado(), !caso.desconectar);
+        EXPECT_EQ(s.eventos.de<ev::conexion>().size(), caso.desconectar ? 4u : 3u);
+        EXPECT_EQ(filtrar(s.master->recibidos(), "LOGIN").size(), 2u);
+    }
+}
+
 TEST(Sesion, RoomChangeIsToldAtOnceOnlyWhileConnected) {
     master_prueba::Opciones o;
     o.intervalo_ping = 600s;  // only the PING that follows ACK

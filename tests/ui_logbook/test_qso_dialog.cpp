@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimeEdit>
+#include <QWindow>
 
 #include "ui/qso_dialog.h"
 #include "ui_logbook/fixture.h"
@@ -77,14 +78,17 @@ TEST_F(Dialogo, ChoosingABandFillsItsFrequency) {
         QString texto;
         QString esperada;
     };
+    // Keys go in through the window system, to whichever widget has the focus, as typed.
+    QWindow* ventana = d->windowHandle();
     for (const Caso& c : {Caso{"2m", "144.000"}, Caso{"70cm", "420.000"}, Caso{"6m", "420.000"}}) {
         frecuencia->setText(QStringLiteral("0"));
         banda->setFocus();
         banda->lineEdit()->selectAll();
-        QTest::keyClicks(banda->lineEdit(), c.texto);
+        for (const QChar ch : c.texto) QTest::keyClick(ventana, ch.toLatin1());
+        EXPECT_EQ(banda->currentText(), c.texto);
         EXPECT_EQ(frecuencia->text(), "0")
             << "typing alone changed it for " << c.texto.toStdString();
-        QTest::keyClick(banda->lineEdit(), Qt::Key_Return);
+        QTest::keyClick(ventana, Qt::Key_Return);
         EXPECT_EQ(frecuencia->text(), c.esperada) << c.texto.toStdString();
         EXPECT_EQ(nombre_del_foco(), "frecuencia") << c.texto.toStdString();
     }
@@ -186,33 +190,59 @@ TEST_F(Dialogo, DuplicateIsAskedBeforeSavingAndNoToEitherWritesNothing) {
     EXPECT_EQ(guion_.cajas[0].texto, L.QUESTION_SAVE);
 }
 
-TEST_F(Dialogo, EditingAsksOnlyToSaveAndMendsUnreadableDateAndTime) {
-    insertar(Contacto{"LU1ABC", "Ana", "2024-03-05", "9h", "70cm", "c", "430.000", "PKT"});
-    const qint64 id = todos()[0].id;
+TEST_F(Dialogo, EditingAsksOnlyToSaveAndKeepsWhatWasStored) {
+    // Dates the logbook tab reads are shown as theirs; nothing stored changes unless the
+    // operator changes that field.
+    struct Caso {
+        const char* fecha;
+        const char* hora;
+        QDate vista;  // invalid: today's date is shown
+        QTime vista_hora;
+    };
+    const Caso casos[] = {
+        {"1/2/2020", "10:05", QDate(2020, 2, 1), QTime(10, 5)},
+        {"5/11/2024", "23:59", QDate(2024, 11, 5), QTime(23, 59)},
+        {"05/03/2024", "07:00", QDate(2024, 3, 5), QTime(7, 0)},
+        {"2024-03-05", "9h", QDate(), QTime()},
+        {"31/2/2024", "", QDate(), QTime()},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.fecha);
+        insertar(Contacto{"LU1ABC", "Ana", c.fecha, c.hora, "70cm", "c", "430.000", "PKT"});
+        const qint64 id = todos().back().id;
+        auto d = abrir(id);
+        EXPECT_EQ(linea(*d, "estacion")->text(), "LU1ABC");
+        EXPECT_EQ(combo(*d, "modo")->currentText(), "PKT");
+        const QDate hoy = QDateTime::currentDateTimeUtc().date();
+        EXPECT_EQ(campo<QDateEdit>(*d, "fecha")->date(), c.vista.isValid() ? c.vista : hoy);
+        if (c.vista_hora.isValid()) {
+            EXPECT_EQ(campo<QTimeEdit>(*d, "hora")->time(), c.vista_hora);
+        }
+        guion_.cajas.clear();
+        guion_.respuestas = {true};
+        pulsar_aceptar(*d);
+        EXPECT_EQ(d->result(), QDialog::Accepted);
+        ASSERT_EQ(guion_.cajas.size(), 1u);
+        EXPECT_EQ(guion_.cajas[0].texto, L.QUESTION_SAVE);
+        const auto r = logbook::registro(id);
+        ASSERT_TRUE(r.ok() && r.valor());
+        EXPECT_EQ(r.valor()->date, c.fecha);
+        EXPECT_EQ(r.valor()->time, c.hora);
+    }
+
+    // What the operator changes is written as the fields show it.
+    insertar(Contacto{"LU2XYZ", "", "2024-03-05", "9h", "2m", "", "144.000", ""});
+    const qint64 id = todos().back().id;
     auto d = abrir(id);
-    EXPECT_EQ(linea(*d, "estacion")->text(), "LU1ABC");
-    EXPECT_EQ(combo(*d, "modo")->currentText(), "PKT");
-    EXPECT_EQ(linea(*d, "frecuencia")->text(), "430.000");
-    const QDate hoy = QDateTime::currentDateTimeUtc().date();
-    EXPECT_EQ(campo<QDateEdit>(*d, "fecha")->date(), hoy);
-    const QString hora = campo<QTimeEdit>(*d, "hora")->time().toString("HH:mm");
+    campo<QDateEdit>(*d, "fecha")->setDate(QDate(2023, 7, 9));
     guion_.respuestas = {true};
     pulsar_aceptar(*d);
-    EXPECT_EQ(d->result(), QDialog::Accepted);
-    ASSERT_EQ(guion_.cajas.size(), 1u);
-    EXPECT_EQ(guion_.cajas[0].texto, L.QUESTION_SAVE);
+    ASSERT_EQ(d->result(), QDialog::Accepted);
     const auto r = logbook::registro(id);
     ASSERT_TRUE(r.ok() && r.valor());
-    EXPECT_EQ(r.valor()->date, hoy.toString("dd/MM/yyyy"));
-    EXPECT_EQ(r.valor()->time, hora);
-    EXPECT_EQ(todos().size(), 1);
-
-    // A stored date and time that read are shown as stored.
-    insertar(Contacto{"LU2XYZ", "", "5/3/2024", "23:59", "2m", "", "144.000", ""});
-    insertar(Contacto{"LU3XYZ", "", "05/03/2024", "23:59", "2m", "", "144.000", ""});
-    auto e = abrir(todos()[2].id);
-    EXPECT_EQ(campo<QDateEdit>(*e, "fecha")->date(), QDate(2024, 3, 5));
-    EXPECT_EQ(campo<QTimeEdit>(*e, "hora")->time(), QTime(23, 59));
+    EXPECT_EQ(r.valor()->date, "09/07/2023");
+    EXPECT_EQ(r.valor()->time, "9h");
+    EXPECT_EQ(todos().size(), 6);
 }
 
 TEST_F(Dialogo, AWriteThatFailsKeepsTheDialogOpen) {

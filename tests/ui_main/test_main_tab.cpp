@@ -240,6 +240,36 @@ TEST_F(MainTabTest, HeardListMenuOnlyForCallsigns) {
     EXPECT_EQ(al_libro, QStringList{"LU1AAA"});
 }
 
+TEST_F(MainTabTest, HeardListMenuActsOnTheRowAsDrawn) {
+    abrir();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
+    tab->agregar_log(QStringLiteral("LU9ALA"), QStringLiteral("x"), 0);
+    tab->log->viewport()->repaint();
+    const QPoint donde = tab->log->visualItemRect(tab->log->topLevelItem(0)).center();
+    auto al_libro_desde = [this](const QPoint& p) {
+        auto menu = tab->crear_menu_log(p);
+        if (!menu) return QString();
+        al_libro.clear();
+        menu->actions().back()->trigger();
+        return al_libro.value(0);
+    };
+
+    // A new over pushes the row down before the list is drawn again: the pointer is still
+    // on LU9ALA as the operator sees it, and so is the menu, wherever it lands.
+    tab->agregar_log(QStringLiteral("LU1SIM"), QStringLiteral("y"), 0);
+    EXPECT_EQ(tab->log->itemAt(donde)->text(1), "LU1SIM");
+    EXPECT_EQ(al_libro_desde(donde), "LU9ALA");
+
+    // Once drawn, the row there is the new one.
+    tab->log->viewport()->repaint();
+    EXPECT_EQ(al_libro_desde(donde), "LU1SIM");
+    const QPoint abajo = tab->log->visualItemRect(tab->log->topLevelItem(1)).center();
+    EXPECT_EQ(al_libro_desde(abajo), "LU9ALA");
+
+    // Below the last row drawn: no menu.
+    EXPECT_EQ(al_libro_desde(QPoint(5, tab->log->viewport()->height() - 2)), QString());
+}
+
 TEST_F(MainTabTest, StationCardWithAndWithoutRecord) {
     abrir();
     // A click on the photo before any station was shown opens nothing.

@@ -415,7 +415,7 @@ TEST_F(VentanaTest, AlarmsSoundAndLogOncePerChange) {
     ventana->ev_online(ev::online{con_a});
     EXPECT_EQ(sonidos, 1);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(log));
-    EXPECT_EQ(log->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(log->windowModality(), Qt::NonModal);
     EXPECT_TRUE(log->mensaje()->toPlainText().startsWith(QLatin1String("LU2AAA\ton")));
     // The online list follows every list, failed or not.
     EXPECT_EQ(ventana->main_tab()->online->topLevelItemCount(), 2);
@@ -433,6 +433,59 @@ TEST_F(VentanaTest, AlarmsSoundAndLogOncePerChange) {
     EXPECT_EQ(sonidos, 2);
     EXPECT_TRUE(log->mensaje()->toPlainText().startsWith(QLatin1String("LU2AAA\toff")));
     EXPECT_EQ(log->mensaje()->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 2);
+}
+
+TEST_F(VentanaTest, AlarmLogLeavesTheKeyboardAndTheConsoleAlone) {
+    cfg->set(&Ajustes::alarmas, QStringList{"LU2AAA", "LU3BBB"});
+    con_master();
+    abrir();
+    conectar();
+    auto* transmit = ventana->findChild<QPushButton*>(QStringLiteral("transmit"));
+    ASSERT_NE(transmit, nullptr);
+    ASSERT_TRUE(esperar([&] { return transmit->isEnabled(); }));
+    ventana->pestanas()->setCurrentWidget(ventana->logbook_tab());
+    auto* campo = ventana->logbook_tab()->findChild<QLineEdit*>(QStringLiteral("filtro_name"));
+    ASSERT_NE(campo, nullptr);
+    ventana->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ventana.get()));
+    campo->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), campo);
+
+    // Typed through the window system, as the operator types: blocked windows get nothing.
+    auto teclear = [&](const char* texto) {
+        for (const char* c = texto; *c; ++c) QTest::keyClick(ventana->windowHandle(), *c);
+    };
+    InfoDialog* log = ventana->avisos().aviso_alarma();
+    ventana->ev_online(ev::online{std::vector<Whois>{estacion_whois("LU2AAA")}});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(log));
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), ventana.get());
+    EXPECT_EQ(QApplication::focusWidget(), campo);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    teclear("ab");
+
+    // A second change: the same window, its text renewed; the focus stays put.
+    ventana->ev_online(
+        ev::online{std::vector<Whois>{estacion_whois("LU2AAA"), estacion_whois("LU3BBB")}});
+    QApplication::processEvents();
+    EXPECT_EQ(ventana->avisos().aviso_alarma(), log);
+    int abiertos = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        abiertos += w->isVisible() && qobject_cast<InfoDialog*>(w);
+    EXPECT_EQ(abiertos, 1);
+    EXPECT_TRUE(log->mensaje()->toPlainText().startsWith(QLatin1String("LU3BBB\ton")));
+    EXPECT_EQ(QApplication::focusWidget(), campo);
+    teclear("c");
+    EXPECT_EQ(campo->text(), "abc");
+
+    // The transmit button takes a click through the window system while the log is open.
+    int clics = 0;
+    QObject::connect(transmit, &QPushButton::clicked, [&clics] { ++clics; });
+    QTest::mouseClick(ventana->windowHandle(), Qt::LeftButton, {},
+                      transmit->mapTo(ventana.get(), transmit->rect().center()));
+    EXPECT_EQ(clics, 1);
+    ventana->cliente().detener_tx();
+    EXPECT_TRUE(log->isVisible());
 }
 
 TEST_F(VentanaTest, AlarmListEditorRestartsTheWatch) {
@@ -502,12 +555,63 @@ TEST_F(VentanaTest, UpdateOnlyAnnouncedWhereTheInstallationCannotReplaceItself) 
     m.version = QStringLiteral("0.14");
     m.linux_ = Paquete{web().url(QStringLiteral("/p")), QString(64, QLatin1Char('a'))};
     ventana->ev_version(ev::version{m});
+    ASSERT_TRUE(esperar([&] { return !cuadros.empty(); }));
     ASSERT_EQ(cuadros.size(), 1u);
     EXPECT_EQ(cuadros[0].tipo, "info");
     EXPECT_EQ(cuadros[0].titulo, "Info");
     EXPECT_EQ(cuadros[0].texto, lang::formato(lang::english.VERSION_NEW, QStringLiteral("0.14")));
     ventana->ev_version(ev::version{std::nullopt});
+    QTest::qWait(50);
     EXPECT_EQ(cuadros.size(), 1u);
+}
+
+TEST_F(VentanaTest, StartUpNoticesComeOneAfterAnother) {
+    cfg->set(&Ajustes::out_index, QStringLiteral("3:USB Audio CODEC: Audio (hw:1,0)"));
+    abrir();
+    // The operator reads the update notice while the sound device fails on a worker.
+    mientras_abierto = [this](const prueba::Cuadro& c) {
+        if (c.tipo != QLatin1String("info")) return;
+        std::thread([avisar = ventana->emisor()] {
+            avisar(ev::error{QStringLiteral("Audio: Device unavailable")});
+        }).join();
+        QTest::qWait(300);
+    };
+    Manifiesto m;
+    m.version = QStringLiteral("0.14");
+    ventana->ev_version(ev::version{m});
+    ASSERT_TRUE(esperar([&] { return cuadros.size() == 2; }));
+    EXPECT_EQ(max_abiertos, 1);
+    EXPECT_EQ(cuadros[0].tipo, "info");
+    EXPECT_EQ(cuadros[1].tipo, "error");
+    // The device by its name, the default one for the input, and what to do, in English.
+    EXPECT_EQ(cuadros[1].texto,
+              lang::formato(lang::english.AUDIO_NO_ABRE, QStringLiteral("Device unavailable"),
+                            QStringLiteral("USB Audio CODEC: Audio (hw:1,0)"),
+                            lang::english.AUDIO_PREDETERMINADO, lang::english.TAB_SETTING));
+    // Failures of anything but a sound device are shown as they come.
+    ventana->ev_error(ev::error{QStringLiteral("boom")});
+    ASSERT_TRUE(esperar([&] { return cuadros.size() == 3; }));
+    EXPECT_EQ(cuadros[2].texto, "boom");
+}
+
+TEST_F(VentanaTest, AutomaticConnectionDoesNotWaitBehindANotice) {
+    cfg->set(&Ajustes::auto_, true);
+    cfg->set(&Ajustes::auto_room, QStringLiteral("B"));
+    cfg->set(&Ajustes::txctrl, QStringLiteral("Serial RTS"));
+    cfg->set(&Ajustes::tx_port, QStringLiteral("/dev/ttyDRAVIKNOEXISTE"));
+    con_master();
+    bool conecto_con_el_cuadro_abierto = false;
+    // The operator leaves the port's box open for a while.
+    mientras_abierto = [&](const prueba::Cuadro&) {
+        conecto_con_el_cuadro_abierto =
+            esperar([&] { return ventana && ventana->cliente().conectado(); }, 15s);
+    };
+    abrir();
+    ASSERT_TRUE(esperar([&] { return !cuadros.empty(); }));
+    EXPECT_TRUE(conecto_con_el_cuadro_abierto);
+    EXPECT_EQ(cuadros[0].texto, lang::formato(lang::english.ERROR_SETEO_PORT,
+                                              QStringLiteral("/dev/ttyDRAVIKNOEXISTE")));
+    EXPECT_EQ(ventana->cliente().room(), "B");
 }
 
 // An AppImage in a writable folder of the test's own: the Linux self-update path.
@@ -551,6 +655,7 @@ protected:
 TEST_F(Actualizable, AnsweringNoChangesNothing) {
     abrir();
     ventana->ev_version(ev::version{manifiesto("new", sha("new"))});
+    ASSERT_TRUE(esperar([&] { return !cuadros.empty(); }));
     ASSERT_EQ(cuadros.size(), 1u);
     EXPECT_EQ(cuadros[0].tipo, "pregunta");
     EXPECT_EQ(cuadros[0].titulo, lang::english.TITULO_APP);
@@ -567,6 +672,7 @@ TEST_F(Actualizable, VerifiedDownloadClosesTheWindowAndHandsOver) {
     abrir();
     const QByteArray nuevo(300 * 1024, 'n');
     ventana->ev_version(ev::version{manifiesto(nuevo, sha(nuevo))});
+    ASSERT_TRUE(esperar([&] { return ventana->actualizacion().progreso() != nullptr; }));
     QProgressDialog* progreso = ventana->actualizacion().progreso();
     ASSERT_NE(progreso, nullptr);
     EXPECT_EQ(progreso->windowModality(), Qt::WindowModal);
@@ -606,6 +712,7 @@ TEST_F(Actualizable, CancelledDownloadSaysNothingAndLeavesNothing) {
     m.version = QStringLiteral("0.14");
     m.linux_ = Paquete{web().url(QStringLiteral("/Dravik.AppImage")), QString(64, QLatin1Char('0'))};
     ventana->ev_version(ev::version{m});
+    ASSERT_TRUE(esperar([&] { return ventana->actualizacion().progreso() != nullptr; }));
     QProgressDialog* progreso = ventana->actualizacion().progreso();
     ASSERT_NE(progreso, nullptr);
     ASSERT_TRUE(esperar([&] { return progreso->value() > 0; }));

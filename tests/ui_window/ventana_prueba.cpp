@@ -153,13 +153,13 @@ void Ventana::SetUp() {
     cfg->set(&Ajustes::language, QStringLiteral("English"));
 
     entorno.cuadros.error = [this](QWidget*, const QString& t, const QString& x) {
-        cuadros.push_back({QStringLiteral("error"), t, x});
+        cuadro({QStringLiteral("error"), t, x});
     };
     entorno.cuadros.informar = [this](QWidget*, const QString& t, const QString& x) {
-        cuadros.push_back({QStringLiteral("info"), t, x});
+        cuadro({QStringLiteral("info"), t, x});
     };
     entorno.cuadros.preguntar = [this](QWidget*, const QString& t, const QString& x) {
-        cuadros.push_back({QStringLiteral("pregunta"), t, x});
+        cuadro({QStringLiteral("pregunta"), t, x});
         return responder_si;
     };
     entorno.cuadros.guardar_archivo = [](QWidget*, const QString&, const QString&,
@@ -185,6 +185,14 @@ void Ventana::TearDown() {
     // the next test's routes, nor past the end of the process.
     EXPECT_TRUE(esperar([] { return trabajos().activos() == 0; }));
     master.reset();
+}
+
+void Ventana::cuadro(const Cuadro& c) {
+    cuadros.push_back(c);
+    ++abiertos;
+    max_abiertos = std::max(max_abiertos, abiertos);
+    if (mientras_abierto) mientras_abierto(c);
+    --abiertos;
 }
 
 void Ventana::abrir() {

@@ -52,6 +52,7 @@ protected:
 
     // Builds the window over the settings as they stand in `cfg`.
     void abrir();
+    void cuadro(const Cuadro& c);
     // Starts the voice master on this process's address.
     void con_master();
     // Waits for the room list and connects to `sala`.
@@ -66,6 +67,11 @@ protected:
     // What the window asked the operator, and how the test answers.
     std::vector<Cuadro> cuadros;
     bool responder_si = false;
+    // Runs while a box is open, as the operator takes time to read it (the event loop
+    // may run meanwhile); and how many boxes were open at once at most.
+    std::function<void(const Cuadro&)> mientras_abierto;
+    int abiertos = 0;
+    int max_abiertos = 0;
     std::vector<QString> dialogos;  // titles of the modal dialogs run
     std::function<bool(QDialog&)> al_dialogo;
     int sonidos = 0;

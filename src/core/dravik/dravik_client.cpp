@@ -163,6 +163,17 @@ public:
 
     void conectar(const QString& room);
     void desconectar() { cerrar_conexion(nullptr); }
+    // The operator's Connect and Disconnect: either one cancels a pending reconnection.
+    void conectar_operador(const QString& room) {
+        std::lock_guard lock(mutex_);
+        ++ordenes_;
+        conectar(room);
+    }
+    void desconectar_operador() {
+        std::lock_guard lock(mutex_);
+        ++ordenes_;
+        desconectar();
+    }
     void cambiar_sala(const QString& room);
     bool puede_tx() const { return conectado_ && estado_ != RX; }
     void ptt_toggle();
@@ -259,6 +270,7 @@ private:
     ConexionPtr conexion_;
     bool conectando_ = false;
     std::uint64_t intento_ = 0;  // a new number drops a connection still being made
+    std::uint64_t ordenes_ = 0;  // the operator's connects and disconnects so far
     Hilos::Terminado hilo_tx_;   // the last manual transmit thread
 
     std::atomic<double> rx_time_{0};
@@ -297,10 +309,10 @@ DravikClient::~DravikClient() {
 }
 
 void DravikClient::conectar(const QString& room) {
-    n_->conectar(room);
+    n_->conectar_operador(room);
 }
 void DravikClient::desconectar() {
-    n_->desconectar();
+    n_->desconectar_operador();
 }
 void DravikClient::cambiar_sala(const QString& room) {
     n_->cambiar_sala(room);
@@ -647,10 +659,17 @@ void DravikClient::Nucleo::_watchdog(const ConexionPtr& c) {
     while (!c->stop.wait(tiempos_.vigilancia)) {
         if (ahora_ms() - last_ping_ <= en_ms(tiempos_.ping)) continue;
         const QString sala = room();
-        if (!cerrar_conexion(c)) return;
+        std::uint64_t ordenes;
+        {
+            std::lock_guard lock(mutex_);
+            if (!cerrar_conexion(c)) return;
+            ordenes = ordenes_;
+        }
         avisar(ev::reconectando{});
         if (cerrando_.wait(tiempos_.reconexion)) return;
-        conectar(sala);  // nothing when the operator connected meanwhile
+        // Whatever the operator did meanwhile (a Connect, a Disconnect) stands.
+        std::lock_guard lock(mutex_);
+        if (ordenes == ordenes_) conectar(sala);
         return;
     }
 }

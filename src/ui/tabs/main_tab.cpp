@@ -27,6 +27,7 @@
 #include "core/logbook/logbook.h"
 #include "core/servicios/fecha_correo.h"
 #include "core/servicios/servicios.h"
+#include "ui/filas_vistas.h"
 #include "ui/tabs/anchos.h"
 
 namespace {
@@ -197,6 +198,7 @@ void MainTab::crear_escuchados() {
     poner_anchos(log, cfg, {100, 110, 150});
     log->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(log, &QWidget::customContextMenuRequested, this, &MainTab::menu_log);
+    escuchados_vistos_ = new FilasVistas(log);
 
     btn_limpiar = new QToolButton(log);
     btn_limpiar->setObjectName(QStringLiteral("limpiar"));
@@ -324,9 +326,10 @@ void MainTab::menu_favoritos(const QPoint& pos) {
 }
 
 std::unique_ptr<QMenu> MainTab::crear_menu_log(const QPoint& pos) {
-    QTreeWidgetItem* fila = log->itemAt(pos);
-    if (!fila) return nullptr;
-    const QString callsign = fila->text(1).trimmed();
+    // The row the operator saw there, though a new over may have moved it since.
+    const auto fila = escuchados_vistos_->fila_en(pos);
+    if (!fila || fila->size() < 2) return nullptr;
+    const QString callsign = fila->at(1).trimmed();
     if (callsign.isEmpty() || solo_digitos(callsign)) return nullptr;
     auto menu = std::make_unique<QMenu>(this);
     for (const EntradaWeb& web : MENU_WEB) {

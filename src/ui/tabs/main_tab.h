@@ -15,6 +15,7 @@
 #include "lang/textos.h"
 
 class Config;
+class FilasVistas;
 class QComboBox;
 class QMenu;
 class QPushButton;
@@ -129,4 +130,5 @@ private:
     const lang::Textos& L;
     Servicios servicios_;
     std::vector<Sala> salas_;
+    FilasVistas* escuchados_vistos_ = nullptr;
 };
