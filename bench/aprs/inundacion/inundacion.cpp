@@ -1,7 +1,8 @@
 // inundacion: a loopback APRS-IS server sends a burst of messages to the station while a
 // heartbeat timer runs on the interface thread; the APRS page, its notices and the contest
 // responder do what the window does with each one. Prints the longest gap between two
-// heartbeats, how long until every message was in the chat, and the memory used.
+// heartbeats, how long until every message was in the chat (shown, or counted in a
+// summary row), and the memory used.
 //
 //   bench_aprs_inundacion [messages]   (20000 by default)
 #include <sys/resource.h>
@@ -9,7 +10,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QMainWindow>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -17,12 +17,14 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include "core/aprs/client.h"
 #include "core/concursos/concursos.h"
+#include "core/concursos/respondedor.h"
 #include "core/config.h"
 #include "core/core.h"
 #include "core/credenciales.h"
@@ -59,15 +61,18 @@ class Ventana : public QMainWindow {
 public:
     Ventana(std::shared_ptr<Config> cfg, const lang::Textos& L) : cfg_(std::move(cfg)), L_(L) {
         aprs_ = std::make_unique<APRSClient>(cfg_, bridge_.emisor());
+        auto respondedor =
+            std::make_shared<concursos::Respondedor>(concursos::Respondedor::Servicios{
+                [c = cfg_] { return c->get(&Ajustes::my_call); }, bridge_.emisor(), {}});
+        aprs_->al_recibir([respondedor](const QString& o, const QString& d, const QString& m) {
+            return respondedor->responder(o, d, m);
+        });
         tabs_ = new QTabWidget;
         for (const char* t : {"Main", "Monitor", "Logbook"}) tabs_->addTab(new QWidget, t);
         AprsTab::Servicios s;
         s.enviar = [this](const QString& a, const QString& m, bool c) {
             return aprs_->enviar(a, m, c);
         };
-        s.my_call = [this] { return cfg_->get(&Ajustes::my_call); };
-        s.lanzar = [](std::function<void()> f) { return trabajos().lanzar(std::move(f)); };
-        s.emitir = bridge_.emisor();
         s.ahora = [] { return QDateTime::currentDateTime(); };
         s.concursos = {cuadros_qt(), [](QDialog&) { return false; },
                        [] { return QDateTime::currentDateTimeUtc(); }};
@@ -85,16 +90,29 @@ public:
                                this);
         QObject::connect(&bridge_, &Bridge::evento, this, [this](const Evento& e) {
             if (const auto* m = std::get_if<ev::aprs_msg>(&e)) {
+                tab_->omitidos(m->omitidos);
                 tab_->recibido(m->origen, m->destino, m->mensaje);
                 aviso_->recibido(m->origen, m->mensaje);
-                tab_->responder_concurso(m->origen, m->destino, m->mensaje);
+                mostrados_ += 1;
+                omitidos_ += m->omitidos;
+            } else if (const auto* v = std::get_if<ev::aprs_enviado>(&e)) {
+                tab_->enviado(v->destino, v->texto, v->ok);
             }
         });
+        // The window's one-second clock.
+        auto* reloj = new QTimer(this);
+        connect(reloj, &QTimer::timeout, this, [this] {
+            const int n = aprs_->tomar_omitidos();
+            tab_->omitidos(n);
+            omitidos_ += n;
+        });
+        reloj->start(1000);
     }
     ~Ventana() override { aprs_.reset(); }
 
     APRSClient& aprs() { return *aprs_; }
-    int entradas() const { return tab_->chat->document()->blockCount() - 1; }
+    int entradas() const { return mostrados_ + omitidos_; }
+    int mostrados() const { return mostrados_; }
 
 private:
     std::shared_ptr<Config> cfg_;
@@ -106,6 +124,8 @@ private:
     QPushButton* boton_;
     QTimer* parpadeo_;
     AvisoAprs* aviso_;
+    int mostrados_ = 0;
+    int omitidos_ = 0;
 };
 
 }  // namespace
@@ -153,18 +173,26 @@ int main(int argc, char** argv) {
     auto anterior = Reloj::now();
     double hueco_maximo = 0;
     int latidos = 0;
+    int huecos_largos = 0;
+    Reloj::time_point t0;
     QTimer latido;
     latido.setInterval(LATIDO);
     QObject::connect(&latido, &QTimer::timeout, [&] {
         const auto t = Reloj::now();
-        hueco_maximo =
-            std::max(hueco_maximo, std::chrono::duration<double, std::milli>(t - anterior).count());
+        const double hueco = std::chrono::duration<double, std::milli>(t - anterior).count();
+        hueco_maximo = std::max(hueco_maximo, hueco);
+        if (hueco > 100) {
+            ++huecos_largos;
+            if (std::getenv("INUNDACION_DETALLE"))
+                std::fprintf(stderr, "freeze %.0f ms at %.0f ms, %d in chat\n", hueco,
+                             std::chrono::duration<double, std::milli>(t - t0).count(),
+                             ventana->entradas());
+        }
         anterior = t;
         ++latidos;
     });
     QTimer fin;
     fin.setInterval(50);
-    Reloj::time_point t0;
     double total_ms = -1;
     QObject::connect(&fin, &QTimer::timeout, [&] {
         if (ventana->entradas() >= mensajes) {
@@ -184,10 +212,11 @@ int main(int argc, char** argv) {
     app.exec();
     const double rss_despues = rss_mb();
     std::printf(
-        "messages=%d shown=%d all_shown_ms=%.0f max_freeze_ms=%.1f heartbeats=%d "
-        "rss_before_mb=%.1f rss_after_mb=%.1f max_rss_mb=%.1f\n",
-        mensajes, ventana->entradas(), total_ms, hueco_maximo, latidos, rss_antes, rss_despues,
-        rss_maximo_mb());
+        "messages=%d shown=%d summarised=%d all_in_chat_ms=%.0f max_freeze_ms=%.1f "
+        "freezes_over_100ms=%d heartbeats=%d rss_before_mb=%.1f rss_after_mb=%.1f "
+        "max_rss_mb=%.1f\n",
+        mensajes, ventana->mostrados(), ventana->entradas() - ventana->mostrados(), total_ms,
+        hueco_maximo, huecos_largos, latidos, rss_antes, rss_despues, rss_maximo_mb());
     ventana.reset();
     trabajos().terminar(std::chrono::seconds(1));
     return total_ms < 0 ? 1 : 0;

@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "lang/formato.h"
@@ -36,6 +37,10 @@ AprsTab::AprsTab(const lang::Textos& L_, Servicios servicios, QWidget* parent)
     chat->setTextElideMode(Qt::ElideNone);
     chat->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     columna->addWidget(chat, 1);
+    bajar_ = new QTimer(this);
+    bajar_->setSingleShot(true);
+    bajar_->setInterval(0);
+    connect(bajar_, &QTimer::timeout, chat, &QListView::scrollToBottom);
 
     auto* fila = new QHBoxLayout;
     auto* form = new QFormLayout;
@@ -88,10 +93,13 @@ QString AprsTab::hora() const {
 }
 
 void AprsTab::agregar(const QString& texto) {
-    QScrollBar* barra = chat->verticalScrollBar();
-    const bool al_final = barra->value() == barra->maximum();
+    // Scrolling lays out every row, so it is done once a turn of the loop, for all the
+    // rows added meanwhile; an operator who scrolled up stays where he is.
+    if (!bajar_->isActive()) {
+        QScrollBar* barra = chat->verticalScrollBar();
+        if (barra->value() == barra->maximum()) bajar_->start();
+    }
     modelo_->agregar(texto);
-    if (al_final) chat->scrollToBottom();
 }
 
 QStringList AprsTab::entradas() const {

@@ -16,6 +16,7 @@ class QListView;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class QTimer;
 
 class AprsTab : public QWidget {
     Q_OBJECT
@@ -68,4 +69,5 @@ private:
     const lang::Textos& L;
     Servicios s_;
     ChatModelo* modelo_;
+    QTimer* bajar_;  // scrolls to the newest row
 };
