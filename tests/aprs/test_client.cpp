@@ -621,10 +621,12 @@ TEST_F(Cliente, LoQueEsperaAlInterfazTieneUnLimite) {
 // The answer to a message goes to its sender as received and is reported right after it.
 TEST_F(Cliente, LaRespuestaSaleTrasElMensajeQueLaPidio) {
     iniciar("127.13.1.5");
-    cliente->al_recibir([](const QString& origen, const QString& destino,
-                           const QString& mensaje) -> std::optional<QString> {
+    std::atomic<int> despues{0};
+    cliente->al_recibir([&](const QString& origen, const QString& destino,
+                            const QString& mensaje) -> std::optional<aprs::Contestacion> {
         if (mensaje != QLatin1String("CQ TEST")) return std::nullopt;
-        return QStringLiteral("QSL %1 para %2").arg(origen, destino);
+        return aprs::Contestacion{QStringLiteral("QSL %1 para %2").arg(origen, destino),
+                                  [&] { despues += eventos.lista().size() == 2 ? 1 : 100; }};
     });
     conectar();
     entregar("LU9XYZ-7>APRS::LU1ABC-11:CQ TEST{5\r\nW1ABC>APRS::LU1ABC   :hola\r\n");
@@ -638,6 +640,8 @@ TEST_F(Cliente, LaRespuestaSaleTrasElMensajeQueLaPidio) {
                                RUTA + "LU9XYZ-7 :ack5\n",
                                RUTA + "LU9XYZ-7 :QSL LU9XYZ-7 para LU1ABC-11\r\n",
                            }));
+    // Once, after the reply was reported and before the next message.
+    EXPECT_EQ(despues.load(), 1);
 }
 
 }  // namespace

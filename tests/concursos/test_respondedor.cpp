@@ -52,6 +52,15 @@ protected:
                         .ok());
     }
 
+    // The reply's text, with what follows it run as the client runs it.
+    static std::optional<QString> contestar(concursos::Respondedor& r, const QString& de,
+                                            const QString& para, const QString& mensaje) {
+        auto c = r.responder(de, para, mensaje);
+        if (!c) return std::nullopt;
+        if (c->despues) c->despues();
+        return c->texto;
+    }
+
     concursos::Respondedor::Servicios servicios() {
         concursos::Respondedor::Servicios s;
         s.my_call = [] { return QStringLiteral("LU1ABC"); };
@@ -85,8 +94,8 @@ protected:
 
 TEST_F(Responder, AnswersRecordsAndLogsTheContact) {
     concursos::Respondedor r(servicios());
-    EXPECT_EQ(r.responder("lu9xyz-7", "LU1ABC-11", " cq test "), "QSL LU9XYZ NR 1");
-    EXPECT_EQ(r.responder("LU9XYZ", "LU1ABC", "hola"), std::nullopt);
+    EXPECT_EQ(contestar(r, "lu9xyz-7", "LU1ABC-11", " cq test "), "QSL LU9XYZ NR 1");
+    EXPECT_EQ(contestar(r, "LU9XYZ", "LU1ABC", "hola"), std::nullopt);
     const auto q = esperar_qso();
     ASSERT_TRUE(q);
     EXPECT_TRUE(q->motivo.isEmpty());
@@ -103,7 +112,7 @@ TEST_F(Responder, ABusyLogbookIsTriedAgain) {
     ASSERT_TRUE(logbook::usar_libro(otro).ok());
     concursos::Respondedor r(servicios());
     auto bloqueo = std::make_unique<Bloqueo>(otro);
-    EXPECT_EQ(r.responder("LU9XYZ", "LU1ABC", "CQ TEST"), "QSL LU9XYZ NR 1");
+    EXPECT_EQ(contestar(r, "LU9XYZ", "LU1ABC", "CQ TEST"), "QSL LU9XYZ NR 1");
     std::this_thread::sleep_for(7s);  // past one attempt's 5 s wait for the lock
     bloqueo->soltar();
     const auto q = esperar_qso();
@@ -124,7 +133,7 @@ TEST_F(Responder, WhatStaysBusyIsReported) {
     {
         // The logbook copy: the contact stays in the contest.
         Bloqueo bloqueo(otro);
-        EXPECT_EQ(r.responder("LU9XYZ", "LU1ABC", "CQ TEST"), "QSL LU9XYZ NR 1");
+        EXPECT_EQ(contestar(r, "LU9XYZ", "LU1ABC", "CQ TEST"), "QSL LU9XYZ NR 1");
         const auto q = esperar_qso();
         ASSERT_TRUE(q);
         EXPECT_FALSE(q->motivo.isEmpty());
@@ -136,7 +145,7 @@ TEST_F(Responder, WhatStaysBusyIsReported) {
     {
         // The decision: no reply, nothing recorded, and the caller named.
         Bloqueo bloqueo(logbook::DATABASE());
-        EXPECT_EQ(r.responder("W1ABC-9", "LU1ABC", "CQ TEST"), std::nullopt);
+        EXPECT_EQ(contestar(r, "W1ABC-9", "LU1ABC", "CQ TEST"), std::nullopt);
         const auto q = esperar_qso();
         ASSERT_TRUE(q);
         EXPECT_FALSE(q->motivo.isEmpty());

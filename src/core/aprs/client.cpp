@@ -354,8 +354,12 @@ void APRSClient::Nucleo::_procesar(const QString& linea) {
         if (!responder) return;
         const auto respuesta = responder(p.origen, destino, p.mensaje->texto);
         if (!respuesta) return;
-        const bool ok = _send(aprs::linea_mensaje(my_call(), p.origen, *respuesta, std::nullopt));
-        if (reservar()) emitir(ev::aprs_enviado{p.origen, *respuesta, ok, EnCola::ficha(en_cola)});
+        const bool ok =
+            _send(aprs::linea_mensaje(my_call(), p.origen, respuesta->texto, std::nullopt));
+        if (reservar()) {
+            emitir(ev::aprs_enviado{p.origen, respuesta->texto, ok, EnCola::ficha(en_cola)});
+        }
+        if (respuesta->despues) respuesta->despues();
     } else if (p.respuesta && p.respuesta->tipo == QLatin1String("ack")) {
         emitir(ev::aprs_ack{p.origen});
     }

@@ -16,9 +16,16 @@ namespace aprs {
 
 using Reloj = std::function<std::chrono::system_clock::time_point()>;
 
-// Asked on the receive thread right after each reported message: the text to answer its
-// sender with, or nothing.
-using Responder = std::function<std::optional<QString>(
+// An answer to a received message: its text, and what to do once it went out and was
+// reported (so that whatever that raises comes after it).
+struct Contestacion {
+    QString texto;
+    std::function<void()> despues = {};
+};
+
+// Asked on the receive thread right after each reported message: the answer to its sender,
+// or nothing.
+using Responder = std::function<std::optional<Contestacion>(
     const QString& origen, const QString& destino, const QString& mensaje)>;
 
 // What became of a message from the form.

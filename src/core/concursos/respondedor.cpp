@@ -112,16 +112,20 @@ Respondedor::~Respondedor() {
     n_->cv.wait_for(lock, ESPERA_CIERRE, [this] { return n_->terminado; });
 }
 
-std::optional<QString> Respondedor::responder(const QString& from_call, const QString& destino,
-                                              const QString& mensaje) {
+std::optional<aprs::Contestacion> Respondedor::responder(const QString& from_call,
+                                                         const QString& destino,
+                                                         const QString& mensaje) {
     const QString my_call = n_->s.my_call();
     for (int intento = 1;; ++intento) {
         const auto r = procesar(from_call, destino, mensaje, my_call, n_->s.ahora());
         if (r.ok()) {
             if (!r.valor()) return std::nullopt;
             const Respuesta& respuesta = *r.valor();
-            if (respuesta.registro) n_->anotar(*respuesta.registro);
-            return respuesta.texto;
+            aprs::Contestacion c{respuesta.texto};
+            if (respuesta.registro) {
+                c.despues = [n = n_, registro = *respuesta.registro] { n->anotar(registro); };
+            }
+            return c;
         }
         if (!ocupado(r.error().codigo) || intento >= n_->s.intentos_decision ||
             n_->cierre.is_set()) {

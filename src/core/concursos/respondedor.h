@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/aprs/client.h"
 #include "core/events.h"
 
 namespace concursos {
@@ -36,9 +37,10 @@ public:
     Respondedor(const Respondedor&) = delete;
     Respondedor& operator=(const Respondedor&) = delete;
 
-    // The reply to send to `from_call`, or nothing.
-    std::optional<QString> responder(const QString& from_call, const QString& destino,
-                                     const QString& mensaje);
+    // The reply to send to `from_call`, or nothing. A new contact goes to the logbook once
+    // the reply went out (`despues`), so its report follows the reply's.
+    std::optional<aprs::Contestacion> responder(const QString& from_call, const QString& destino,
+                                                const QString& mensaje);
 
 private:
     struct Nucleo;
