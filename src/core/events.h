@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -26,8 +27,25 @@ struct tx_inicio {};
 struct baneado { int razon; };
 struct error { QString mensaje; };
 struct audio_no_encontrado { QString dispositivo; };
-struct aprs_msg { QString origen; QString destino; QString mensaje; };
+// `omitidos`: messages left out of the chat just before this one, because too many were
+// still waiting to be shown. `en_cola` is held while the event waits; the client counts
+// the holders to bound what waits.
+struct aprs_msg {
+    QString origen;
+    QString destino;
+    QString mensaje;
+    int omitidos = 0;
+    std::shared_ptr<const void> en_cola = {};
+};
 struct aprs_ack { QString origen; };
+// A line the station sent: a contest reply (raised right after the aprs_msg that caused
+// it) or a message from the form whose outcome came after the form stopped waiting.
+struct aprs_enviado {
+    QString destino;
+    QString texto;
+    bool ok;
+    std::shared_ptr<const void> en_cola = {};
+};
 // The APRS-IS line went down (the client keeps trying) or came up again.
 struct aprs_conexion { bool conectado; };
 struct online { std::optional<std::vector<Whois>> lista; };
@@ -47,19 +65,25 @@ struct version { std::optional<Manifiesto> manifiesto; };
 struct descarga { int porcentaje; };
 struct descarga_lista { bool ok; };
 struct publicacion { std::optional<int> status; };
-struct qso_concurso { Contacto registro; };
+// `motivo` empty: the contact is in the logbook. Otherwise why it is not; with `anotado`
+// false the call was not answered and nothing was recorded in the contest either.
+struct qso_concurso {
+    Contacto registro;
+    QString motivo = {};
+    bool anotado = true;
+};
 struct respuesta_eqsl { QString texto; };
 struct respuesta_qrz { QString texto; };
 
 }  // namespace ev
 
-using Evento = std::variant<ev::conexion, ev::reconectando, ev::estado, ev::rx_call, ev::fin_qso,
-                            ev::tx_inicio, ev::baneado, ev::error, ev::audio_no_encontrado,
-                            ev::aprs_msg, ev::aprs_ack, ev::aprs_conexion, ev::online,
-                            ev::activos, ev::clusters, ev::salas, ev::servidores, ev::estacion,
-                            ev::usuarios_actualizados, ev::dmr_ids, ev::version, ev::descarga,
-                            ev::descarga_lista, ev::publicacion, ev::qso_concurso,
-                            ev::respuesta_eqsl, ev::respuesta_qrz>;
+using Evento =
+    std::variant<ev::conexion, ev::reconectando, ev::estado, ev::rx_call, ev::fin_qso,
+                 ev::tx_inicio, ev::baneado, ev::error, ev::audio_no_encontrado, ev::aprs_msg,
+                 ev::aprs_ack, ev::aprs_enviado, ev::aprs_conexion, ev::online, ev::activos,
+                 ev::clusters, ev::salas, ev::servidores, ev::estacion, ev::usuarios_actualizados,
+                 ev::dmr_ids, ev::version, ev::descarga, ev::descarga_lista, ev::publicacion,
+                 ev::qso_concurso, ev::respuesta_eqsl, ev::respuesta_qrz>;
 
 // Called from any thread; must not block.
 using Emit = std::function<void(Evento)>;

@@ -173,6 +173,9 @@ const Textos english{
     .MY_DLG_NAME = "Name",
 
     .CONCURSO_QSO = "Contest contact logged: {}",
+    .CONCURSO_QSO_FALLIDO = "Contest contact {} not added to the logbook: {}",
+    .CONCURSO_SIN_DECIDIR =
+        "The message from {} could not be checked against the contests and got no reply: {}",
 
     .APRS_INDICATIVO = "Destination callsign:",
     .APRS_MENSAJE = "Message:",
@@ -184,6 +187,9 @@ const Textos english{
     .APRS_NO_ENVIADO = " (not sent)",
     .APRS_CAIDO = "APRS-IS connection lost; reconnecting",
     .APRS_ENLAZADO = "APRS-IS connected",
+    .APRS_DESTINO_LARGO = "The addressee may have at most 9 characters",
+    .APRS_OMITIDOS = "({} messages not shown: too many arrived at once)",
+    .APRS_RECORTADO = "({} earlier entries removed)",
     .CONCURSOS = "Contests",
 
     .CONCURSO = "Contest",

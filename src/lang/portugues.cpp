@@ -174,6 +174,9 @@ const Textos portugues{
     .MY_DLG_NAME = "Nome",
 
     .CONCURSO_QSO = "Contato de concurso registrado: {}",
+    .CONCURSO_QSO_FALLIDO = "O contato de concurso {} não foi adicionado ao livro: {}",
+    .CONCURSO_SIN_DECIDIR =
+        "A mensagem de {} não pôde ser comparada com os concursos e ficou sem resposta: {}",
 
     .APRS_INDICATIVO = "Indicativo de destino:",
     .APRS_MENSAJE = "Mensagem:",
@@ -185,6 +188,9 @@ const Textos portugues{
     .APRS_NO_ENVIADO = " (não enviado)",
     .APRS_CAIDO = "Conexão com APRS-IS perdida; reconectando",
     .APRS_ENLAZADO = "Conectado ao APRS-IS",
+    .APRS_DESTINO_LARGO = "O destinatário pode ter no máximo 9 caracteres",
+    .APRS_OMITIDOS = "({} mensagens não mostradas: chegaram muitas de uma vez)",
+    .APRS_RECORTADO = "({} entradas anteriores removidas)",
     .CONCURSOS = "Concursos",
 
     .CONCURSO = "Concurso",

@@ -176,6 +176,9 @@ const Textos spanish{
     .MY_DLG_NAME = "Nombre",
 
     .CONCURSO_QSO = "Contacto de concurso registrado: {}",
+    .CONCURSO_QSO_FALLIDO = "El contacto de concurso {} no se agregó al libro: {}",
+    .CONCURSO_SIN_DECIDIR =
+        "El mensaje de {} no se pudo comparar con los concursos y no tuvo respuesta: {}",
 
     .APRS_INDICATIVO = "Indicativo de destino:",
     .APRS_MENSAJE = "Mensaje:",
@@ -187,6 +190,9 @@ const Textos spanish{
     .APRS_NO_ENVIADO = " (no enviado)",
     .APRS_CAIDO = "Se perdió la conexión con APRS-IS; reconectando",
     .APRS_ENLAZADO = "Conectado a APRS-IS",
+    .APRS_DESTINO_LARGO = "El destinatario puede tener 9 caracteres como máximo",
+    .APRS_OMITIDOS = "({} mensajes no mostrados: llegaron demasiados a la vez)",
+    .APRS_RECORTADO = "({} entradas anteriores quitadas)",
     .CONCURSOS = "Concursos",
 
     .CONCURSO = "Concurso",

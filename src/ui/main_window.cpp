@@ -25,6 +25,7 @@
 #include <cstdio>
 
 #include "core/aprs/client.h"
+#include "core/concursos/respondedor.h"
 #include "core/config.h"
 #include "core/core.h"
 #include "core/dravik/dravik_client.h"
@@ -98,6 +99,11 @@ MainWindow::MainWindow(std::shared_ptr<Config> cfg_, const lang::Textos& L_, Ent
     ptt = std::make_unique<SerialPTT>();
     client = std::make_unique<DravikClient>(*cfg, bridge->emisor(), *ptt);
     aprs = std::make_unique<APRSClient>(cfg, bridge->emisor());
+    respondedor = std::make_shared<concursos::Respondedor>(concursos::Respondedor::Servicios{
+        [c = cfg] { return c->get(&Ajustes::my_call); }, bridge->emisor(), {}});
+    aprs->al_recibir([r = respondedor](const QString& o, const QString& d, const QString& m) {
+        return r->responder(o, d, m);
+    });
     alarmas = std::make_unique<Alarmas>(cfg->get(&Ajustes::alarmas));
     estado_inicio = ahora_epoch();
     // With a saved geometry the window's size is known before the tabs behind Main exist,
@@ -320,9 +326,6 @@ QWidget* MainWindow::crear_pestana(int indice) {
             s.enviar = [this](const QString& a, const QString& m, bool c) {
                 return aprs->enviar(a, m, c);
             };
-            s.my_call = [this] { return cfg->get(&Ajustes::my_call); };
-            s.lanzar = [](std::function<void()> f) { return trabajos().lanzar(std::move(f)); };
-            s.emitir = bridge->emisor();
             s.ahora = [] { return QDateTime::currentDateTime(); };
             s.concursos = {entorno_.cuadros, [this](QDialog& d) { return entorno_.ejecutar(d); },
                            [] { return QDateTime::currentDateTimeUtc(); }};
@@ -649,6 +652,7 @@ void MainWindow::update_clock() {
         ultima_baliza = segundos;
         aprs->baliza_en_hilo();
     }
+    if (tab_aprs) tab_aprs->omitidos(aprs->tomar_omitidos());
 }
 
 void MainWindow::tab_changed() {
@@ -861,12 +865,15 @@ void MainWindow::ev_descarga_lista(const ev::descarga_lista& e) {
 }
 
 void MainWindow::ev_aprs_msg(const ev::aprs_msg& e) {
+    tab_aprs->omitidos(e.omitidos);
     tab_aprs->recibido(e.origen, e.destino, e.mensaje);
     aviso_nuevos->recibido(e.origen, e.mensaje);
-    tab_aprs->responder_concurso(e.origen, e.destino, e.mensaje);
 }
 void MainWindow::ev_aprs_ack(const ev::aprs_ack& e) {
     tab_aprs->ack(e.origen);
+}
+void MainWindow::ev_aprs_enviado(const ev::aprs_enviado& e) {
+    tab_aprs->enviado(e.destino, e.texto, e.ok);
 }
 void MainWindow::ev_aprs_conexion(const ev::aprs_conexion& e) {
     tab_aprs->conexion(e.conectado);
@@ -874,6 +881,11 @@ void MainWindow::ev_aprs_conexion(const ev::aprs_conexion& e) {
 }
 
 void MainWindow::ev_qso_concurso(const ev::qso_concurso& e) {
+    if (e.anotado) tab_aprs->concursos->cargar();
+    if (const QString fallo = tab_aprs->fallo_concurso(e); !fallo.isEmpty()) {
+        toast(fallo, QStringLiteral("red"));
+        return;
+    }
     tab_logbook->cargar(tab_logbook->seleccionado());
     toast(lang::formato(L.CONCURSO_QSO, e.registro.callsign));
 }

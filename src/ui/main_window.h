@@ -44,6 +44,9 @@ class SerialPTT;
 class SettingsTab;
 class Vumetro;
 class APRSClient;
+namespace concursos {
+class Respondedor;
+}
 namespace servicios {
 class Poller;
 }
@@ -133,6 +136,7 @@ public:
     void ev_audio_no_encontrado(const ev::audio_no_encontrado& e);
     void ev_aprs_msg(const ev::aprs_msg& e);
     void ev_aprs_ack(const ev::aprs_ack& e);
+    void ev_aprs_enviado(const ev::aprs_enviado& e);
     void ev_aprs_conexion(const ev::aprs_conexion& e);
     void ev_online(const ev::online& e);
     void ev_activos(const ev::activos& e);
@@ -185,6 +189,8 @@ private:
     std::unique_ptr<SerialPTT> ptt;
     std::unique_ptr<DravikClient> client;
     std::unique_ptr<APRSClient> aprs;
+    // Shared with the APRS receive thread, which runs it.
+    std::shared_ptr<concursos::Respondedor> respondedor;
     std::unique_ptr<Alarmas> alarmas;
     std::unique_ptr<servicios::Poller> poller_whois;
     std::unique_ptr<servicios::Poller> poller_activos;

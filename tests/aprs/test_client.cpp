@@ -55,6 +55,10 @@ private:
                    m->mensaje.toStdString();
         }
         if (const auto* a = std::get_if<ev::aprs_ack>(&e)) return "ack " + a->origen.toStdString();
+        if (const auto* v = std::get_if<ev::aprs_enviado>(&e)) {
+            return "sent " + v->destino.toStdString() + " " + v->texto.toStdString() +
+                   (v->ok ? " ok" : " failed");
+        }
         if (const auto* c = std::get_if<ev::aprs_conexion>(&e)) return c->conectado ? "up" : "down";
         return "other event";
     }
@@ -391,13 +395,15 @@ TEST_F(Cliente, ConexionPerdidaSeRehace) {
     ASSERT_TRUE(eventos.esperar("down"));
     EXPECT_EQ(eventos.lista(), (std::vector<std::string>{"msg LU9XYZ LU1ABC ultimo", "down"}));
     EXPECT_TRUE(cliente->activo());
-    EXPECT_FALSE(cliente->enviar(QStringLiteral("LU9XYZ"), QStringLiteral("nadie"), true));
+    EXPECT_EQ(cliente->enviar(QStringLiteral("LU9XYZ"), QStringLiteral("nadie"), true),
+              aprs::Envio::fallido);
 
     ASSERT_TRUE(eventos.esperar("up"));
     // The client may tell of its line before the server's side has counted it.
     ASSERT_TRUE(servidor->esperar_conexion(2));
     EXPECT_EQ(servidor->conexiones(), 2);
-    EXPECT_TRUE(cliente->enviar(QStringLiteral("LU9XYZ"), QStringLiteral("otra vez"), true));
+    EXPECT_EQ(cliente->enviar(QStringLiteral("LU9XYZ"), QStringLiteral("otra vez"), true),
+              aprs::Envio::enviado);
     EXPECT_EQ(escritas(3),
               (std::vector<std::string>{"user LU1ABC pass " + std::to_string(aprs::passcode("LU1ABC")) +
                                             " vers Vazadev Dravik 0.13\r\n",
@@ -485,6 +491,157 @@ TEST_F(Cliente, ConectarEnSuHilo) {
     ASSERT_TRUE(servidor->esperar_lineas(2));
     entregar("");
     EXPECT_TRUE(cliente->activo());
+}
+
+// Text from other stations is UTF-8 when it is valid UTF-8, else one character a byte;
+// a character split between two reads stays whole.
+TEST_F(Cliente, LeeUtf8YSiNoLatin1) {
+    iniciar("127.13.1.1");
+    conectar();
+    servidor->enviar(
+        "PY2ABC>APRS::LU1ABC   :S\xC3\xA3o Paulo\r\n"
+        "LU9XYZ>APRS::LU1ABC   :a\xF1o\r\n"
+        "EA4GKQ>APRS::LU1ABC   :caf\xE9 \xC3\r\n"
+        "DL1AAA>APRS::LU1ABC   :10 \xE2\x82");
+    std::this_thread::sleep_for(300ms);
+    servidor->enviar("\xAC\r\n");
+    entregar("");
+    EXPECT_EQ(eventos.lista(), (std::vector<std::string>{
+                                   "msg PY2ABC LU1ABC S\u00e3o Paulo",
+                                   "msg LU9XYZ LU1ABC a\u00f1o",
+                                   "msg EA4GKQ LU1ABC caf\u00e9 \u00c3",
+                                   "msg DL1AAA LU1ABC 10 \u20ac",
+                                   "msg ZZ9ZZ LU1ABC marca1",
+                               }));
+}
+
+// A server sending garbage gets a few console lines a second, and the count of the rest.
+TEST_F(Cliente, LosErroresDeLecturaSeLimitanPorSegundo) {
+    iniciar("127.13.1.2");
+    conectar();
+    constexpr int BASURA = 3000;
+    std::string guion;
+    for (int i = 0; i < BASURA; ++i) guion += "basura " + std::to_string(i) + "\r\n";
+    testing::internal::CaptureStdout();
+    entregar(guion);
+    // The count of the last second comes once it is over, while the server is silent.
+    std::this_thread::sleep_for(1600ms);
+    const std::string consola = testing::internal::GetCapturedStdout();
+    int mostradas = 0, contadas = 0, otras = 0;
+    std::size_t inicio = 0;
+    for (std::size_t fin; (fin = consola.find('\n', inicio)) != std::string::npos;
+         inicio = fin + 1) {
+        const std::string l = consola.substr(inicio, fin - inicio);
+        int n = 0;
+        if (l == "Error parsing packet: packet has no body") {
+            ++mostradas;
+        } else if (std::sscanf(l.c_str(), "Error parsing packet: (%d more lines left out)", &n) ==
+                   1) {
+            contadas += n;
+        } else {
+            ++otras;
+        }
+    }
+    EXPECT_EQ(otras, 0) << consola;
+    EXPECT_GE(mostradas, 1);
+    EXPECT_LE(mostradas, 3 * 5) << "more than a few lines a second";
+    EXPECT_EQ(mostradas + contadas, BASURA);
+}
+
+// A server that accepts and never reads: the form's sends stop waiting for it, and how
+// each ended comes later as an event.
+TEST_F(Cliente, UnServidorQueNoLeeNoRetieneAlQueEnvia) {
+    iniciar("127.13.1.3");
+    conectar();
+    servidor->dejar_de_leer();
+    const QString grande(256 * 1024, u'x');
+    aprs::Envio r = aprs::Envio::enviado;
+    int envios = 0;
+    while (r == aprs::Envio::enviado && envios < 200) {
+        r = cliente->enviar(QStringLiteral("LU9XYZ"), grande, false);
+        ++envios;
+    }
+    ASSERT_EQ(r, aprs::Envio::pendiente) << "after " << envios << " sends";
+    // How the waiting message ended (written once the buffers gave way, or failed) comes
+    // as an event; no other send was reported so.
+    ASSERT_TRUE(eventos.esperar(1, 30s));
+    const auto lista = eventos.lista();
+    ASSERT_EQ(lista.size(), 1u);
+    const std::string principio = "sent LU9XYZ " + grande.toStdString();
+    EXPECT_TRUE(lista[0] == principio + " ok" || lista[0] == principio + " failed");
+}
+
+// What waits for the interface is bounded: past the limit messages are counted, and the
+// count reaches the interface with the next message or when asked once nothing waits.
+TEST_F(Cliente, LoQueEsperaAlInterfazTieneUnLimite) {
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<Evento> retenidos;
+    iniciar("127.13.1.4");
+    cliente = std::make_unique<APRSClient>(
+        cfg,
+        [&](Evento e) {
+            std::lock_guard lock(m);
+            retenidos.push_back(std::move(e));
+            cv.notify_all();
+        },
+        reloj.reloj());
+    conectar();
+    constexpr int DE_MAS = 300;
+    constexpr int TOTAL = APRSClient::EN_COLA_MAXIMO + DE_MAS;
+    std::string guion;
+    for (int i = 0; i < TOTAL; ++i) {
+        guion += "LU9XYZ>APRS::LU1ABC   :m" + std::to_string(i) + "{" + std::to_string(i) + "\r\n";
+    }
+    servidor->enviar(guion);
+    // Every one of them is read and acknowledged all the same.
+    ASSERT_TRUE(servidor->esperar_lineas(2 + TOTAL, 30s));
+    std::this_thread::sleep_for(200ms);
+    {
+        std::lock_guard lock(m);
+        EXPECT_EQ(int(retenidos.size()), APRSClient::EN_COLA_MAXIMO);
+    }
+    EXPECT_EQ(cliente->tomar_omitidos(), 0) << "counted while events still wait";
+    {
+        std::lock_guard lock(m);
+        retenidos.clear();
+    }
+    servidor->enviar("W1ABC>APRS::LU1ABC   :luego\r\n");
+    std::unique_lock lock(m);
+    ASSERT_TRUE(cv.wait_for(lock, 20s, [&] { return !retenidos.empty(); }));
+    const auto* luego = std::get_if<ev::aprs_msg>(&retenidos.front());
+    ASSERT_NE(luego, nullptr);
+    EXPECT_EQ(luego->mensaje, "luego");
+    EXPECT_EQ(luego->omitidos, DE_MAS);
+    retenidos.clear();
+    lock.unlock();
+    EXPECT_EQ(cliente->tomar_omitidos(), 0);
+}
+
+// The answer to a message goes to its sender as received and is reported right after it.
+TEST_F(Cliente, LaRespuestaSaleTrasElMensajeQueLaPidio) {
+    iniciar("127.13.1.5");
+    std::atomic<int> despues{0};
+    cliente->al_recibir([&](const QString& origen, const QString& destino,
+                            const QString& mensaje) -> std::optional<aprs::Contestacion> {
+        if (mensaje != QLatin1String("CQ TEST")) return std::nullopt;
+        return aprs::Contestacion{QStringLiteral("QSL %1 para %2").arg(origen, destino),
+                                  [&] { despues += eventos.lista().size() == 2 ? 1 : 100; }};
+    });
+    conectar();
+    entregar("LU9XYZ-7>APRS::LU1ABC-11:CQ TEST{5\r\nW1ABC>APRS::LU1ABC   :hola\r\n");
+    EXPECT_EQ(eventos.lista(), (std::vector<std::string>{
+                                   "msg LU9XYZ-7 LU1ABC-11 CQ TEST",
+                                   "sent LU9XYZ-7 QSL LU9XYZ-7 para LU1ABC-11 ok",
+                                   "msg W1ABC LU1ABC hola",
+                                   "msg ZZ9ZZ LU1ABC marca1",
+                               }));
+    EXPECT_EQ(escritas(2), (std::vector<std::string>{
+                               RUTA + "LU9XYZ-7 :ack5\n",
+                               RUTA + "LU9XYZ-7 :QSL LU9XYZ-7 para LU1ABC-11\r\n",
+                           }));
+    // Once, after the reply was reported and before the next message.
+    EXPECT_EQ(despues.load(), 1);
 }
 
 }  // namespace

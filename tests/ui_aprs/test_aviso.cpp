@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include "ui/tabs/aprs_aviso.h"
@@ -31,18 +32,24 @@ protected:
     std::unique_ptr<AvisoAprs> aviso;
 };
 
+// A burst is signed once at once and once for its last message: the window does not
+// build a toast and lay out its tab bar for each one.
 TEST_F(Aviso, CountsWhileAnotherTabIsShownUntilCleared) {
     for (const char* de : {"LU9XYZ", "EA4GKQ-9", "W1ABC"}) {
         aviso->recibido(QString::fromLatin1(de), QStringLiteral("hola"));
     }
-    EXPECT_EQ(tabs.tabText(2), "APRS (3)");
     EXPECT_EQ(aviso->nuevos(), 3);
+    EXPECT_EQ(tabs.tabText(2), "APRS (1)");
+    EXPECT_EQ(toasts, QStringList{"Got APRS message from LU9XYZ: hola"});
     EXPECT_FALSE(boton.isHidden());
-    EXPECT_EQ(boton.text(), "\u2709 APRS W1ABC");
     EXPECT_TRUE(parpadeo.isActive());
+    for (int i = 0; i < 100 && tabs.tabText(2) != QLatin1String("APRS (3)"); ++i) QTest::qWait(20);
+    EXPECT_EQ(tabs.tabText(2), "APRS (3)");
+    EXPECT_EQ(boton.text(), "\u2709 APRS W1ABC");
     EXPECT_EQ(toasts, (QStringList{"Got APRS message from LU9XYZ: hola",
-                                   "Got APRS message from EA4GKQ-9: hola",
                                    "Got APRS message from W1ABC: hola"}));
+    QTest::qWait(2 * AvisoAprs::AGRUPAR_MS);
+    EXPECT_EQ(toasts.size(), 2) << "a burst signed more than twice";
 
     // As the window does when the APRS tab is opened.
     tabs.setCurrentWidget(aprs);
@@ -55,7 +62,7 @@ TEST_F(Aviso, CountsWhileAnotherTabIsShownUntilCleared) {
     // While the APRS tab is shown: nothing.
     aviso->recibido(QStringLiteral("LU9XYZ"), QStringLiteral("otra"));
     EXPECT_EQ(tabs.tabText(2), "APRS");
-    EXPECT_EQ(toasts.size(), 3);
+    EXPECT_EQ(toasts.size(), 2);
     EXPECT_TRUE(boton.isHidden());
 
     // A new count starts from there.

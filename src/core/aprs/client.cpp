@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <thread>
 
+#include "core/aprs/cuota.h"
 #include "core/aprs/lineas.h"
 #include "core/aprs/packet.h"
 #include "core/aprs/repetidos.h"
@@ -39,6 +41,62 @@ constexpr auto ESPERA_CIERRE = std::chrono::seconds(1);
 constexpr auto REINTENTO_MINIMO = std::chrono::seconds(2);
 constexpr auto REINTENTO_MAXIMO = std::chrono::seconds(120);
 constexpr auto CONEXION_ESTABLE = std::chrono::seconds(60);
+// Messages from the form waiting to be written at most; a line that cannot go out soon
+// is better refused at once.
+constexpr std::size_t ENVIOS_MAXIMO = 32;
+
+// The events handed to the interface and not yet handled (or dropped): each holds a
+// ficha, and letting it go makes room.
+class EnCola {
+public:
+    // Room for one more, waiting up to `espera`; false when there is none or on close.
+    bool reservar(std::chrono::milliseconds espera) {
+        std::unique_lock lock(m_);
+        cv_.wait_for(lock, espera, [this] { return cerrada_ || n_ < APRSClient::EN_COLA_MAXIMO; });
+        if (cerrada_ || n_ >= APRSClient::EN_COLA_MAXIMO) return false;
+        ++n_;
+        return true;
+    }
+    // For a room reserved: let go when the event is gone.
+    static std::shared_ptr<const void> ficha(const std::shared_ptr<EnCola>& c) {
+        return std::shared_ptr<const void>(c.get(), [c](const void*) { c->soltar(); });
+    }
+    bool vacia() {
+        std::lock_guard lock(m_);
+        return n_ == 0;
+    }
+    void cerrar() {
+        {
+            std::lock_guard lock(m_);
+            cerrada_ = true;
+        }
+        cv_.notify_all();
+    }
+
+private:
+    void soltar() {
+        {
+            std::lock_guard lock(m_);
+            --n_;
+        }
+        cv_.notify_all();
+    }
+    std::mutex m_;
+    std::condition_variable cv_;
+    int n_ = 0;
+    bool cerrada_ = false;
+};
+
+// A message from the form, between enviar and the writer thread.
+struct Pedido {
+    QString destino;
+    QString texto;
+    QString linea;
+    std::mutex m;
+    std::condition_variable cv;
+    std::optional<bool> hecho;
+    bool abandonado = false;  // enviar stopped waiting: the outcome goes out as an event
+};
 
 }  // namespace
 
@@ -55,6 +113,18 @@ struct APRSClient::Nucleo : std::enable_shared_from_this<Nucleo> {
     std::atomic<long long> contador{1};
     // Receive thread only.
     aprs::Repetidos vistos{std::chrono::seconds(REPETIDOS)};
+    aprs::Cuota errores_consola;
+    bool desbordada = false;
+    // Set before the receive thread starts.
+    aprs::Responder responder;
+
+    std::shared_ptr<EnCola> en_cola = std::make_shared<EnCola>();
+    std::atomic<int> omitidos{0};
+
+    std::mutex envios_mutex;
+    std::condition_variable envios_cv;
+    std::deque<std::shared_ptr<Pedido>> envios;
+    bool escritor = false;
 
     std::mutex sock_mutex;
     std::shared_ptr<ConexionTcp> sock;
@@ -79,7 +149,7 @@ struct APRSClient::Nucleo : std::enable_shared_from_this<Nucleo> {
 
     QString my_call() const { return cfg->get(&Ajustes::my_call); }
 
-    void lanzar(std::function<void(Nucleo&)> trabajo);
+    bool lanzar(std::function<void(Nucleo&)> trabajo);
     std::shared_ptr<ConexionTcp> abrir();
     bool usar(const std::shared_ptr<ConexionTcp>& c);
     void conectar();
@@ -90,10 +160,14 @@ struct APRSClient::Nucleo : std::enable_shared_from_this<Nucleo> {
     void _rx_loop(const std::shared_ptr<ConexionTcp>& c);
     void _procesar(const QString& linea);
     bool para_mi(const QString& destino) const;
+    bool reservar();
+    void informar_consola();
+    aprs::Envio enviar(const QString& to_call, const QString& mensaje, bool confirma);
+    void escribir();
 };
 
 // The thread keeps the client's state alive; the client's destructor waits a little for it.
-void APRSClient::Nucleo::lanzar(std::function<void(Nucleo&)> trabajo) {
+bool APRSClient::Nucleo::lanzar(std::function<void(Nucleo&)> trabajo) {
     {
         std::lock_guard lock(hilos_mutex);
         ++hilos;
@@ -117,7 +191,9 @@ void APRSClient::Nucleo::lanzar(std::function<void(Nucleo&)> trabajo) {
         }).detach();
     } catch (const std::system_error&) {
         fin(*this);
+        return false;
     }
+    return true;
 }
 
 // A new connection to the configured server, or nothing.
@@ -176,6 +252,9 @@ void APRSClient::Nucleo::sesion(std::shared_ptr<ConexionTcp> c) {
 void APRSClient::Nucleo::cerrar() {
     cerrado = true;
     cierre.set();
+    en_cola->cerrar();
+    { std::lock_guard lock(envios_mutex); }
+    envios_cv.notify_all();
     std::shared_ptr<ConexionTcp> c;
     {
         // Under the lock that conectar sets it under, so a connection made meanwhile cannot
@@ -210,31 +289,54 @@ bool APRSClient::Nucleo::_send(const QString& texto) {
 }
 
 void APRSClient::Nucleo::_rx_loop(const std::shared_ptr<ConexionTcp>& c) {
-    QString buffer;
+    QByteArray buffer;
     QByteArray bloque;
     while (activo.load()) {
         const auto r = c->leer(bloque, BLOQUE, PASO_LECTURA);
         if (r == ConexionTcp::Lectura::fin) break;
+        informar_consola();
         if (r == ConexionTcp::Lectura::espera) continue;
-        buffer += QString::fromLatin1(bloque);
-        QStringList piezas = buffer.split(u'\n');
-        buffer = piezas.takeLast();
-        if (buffer.size() > LARGO_MAXIMO) buffer.clear();
-        for (const QString& pieza : piezas) {
-            if (!activo.load()) break;
-            if (pieza.startsWith(u'#')) continue;
-            _procesar(pieza.trimmed());
+        buffer += bloque;
+        // Lines are split as bytes and each decoded whole, so a character split between
+        // two reads stays one character.
+        qsizetype inicio = 0;
+        for (qsizetype fin; activo.load() && (fin = buffer.indexOf('\n', inicio)) >= 0;
+             inicio = fin + 1) {
+            if (buffer.at(inicio) == '#') continue;
+            _procesar(aprs::texto_recibido(buffer.mid(inicio, fin - inicio)).trimmed());
         }
+        buffer.remove(0, inicio);
+        if (buffer.size() > LARGO_MAXIMO) buffer.clear();
     }
     std::lock_guard lock(sock_mutex);
     if (sock == c) sock.reset();
 }
 
+// A long wait only when the interface has just fallen behind: while it stays behind, the
+// messages are counted without waiting, so that reading, acknowledging and the contest
+// replies go on.
+bool APRSClient::Nucleo::reservar() {
+    const bool hay = en_cola->reservar(desbordada ? std::chrono::milliseconds(0) : ESPERA_COLA);
+    desbordada = !hay;
+    if (!hay) ++omitidos;
+    return hay;
+}
+
+void APRSClient::Nucleo::informar_consola() {
+    if (const int n = errores_consola.omitidos(std::chrono::steady_clock::now()); n > 0) {
+        std::printf("Error parsing packet: (%d more lines left out)\n", n);
+        std::fflush(stdout);
+    }
+}
+
 void APRSClient::Nucleo::_procesar(const QString& linea) {
     const aprs::Parseo r = aprs::parsear(linea);
     if (!r.paquete) {
-        std::printf("Error parsing packet: %s\n", r.error.toUtf8().constData());
-        std::fflush(stdout);
+        // A server sending garbage must not fill the disk that the output goes to.
+        if (errores_consola.admitir(std::chrono::steady_clock::now())) {
+            std::printf("Error parsing packet: %s\n", r.error.toUtf8().constData());
+            std::fflush(stdout);
+        }
         return;
     }
     const aprs::Paquete& p = *r.paquete;
@@ -244,7 +346,20 @@ void APRSClient::Nucleo::_procesar(const QString& linea) {
             if (para_mi(p.mensaje->destino)) _send(aprs::linea_ack(my_call(), p.origen, numero));
             if (vistos.repetido(p.origen, numero, p.mensaje->texto, reloj())) return;
         }
-        emitir(ev::aprs_msg{p.origen, p.mensaje->destino.trimmed(), p.mensaje->texto});
+        const QString destino = p.mensaje->destino.trimmed();
+        if (reservar()) {
+            emitir(ev::aprs_msg{p.origen, destino, p.mensaje->texto, omitidos.exchange(0),
+                                EnCola::ficha(en_cola)});
+        }
+        if (!responder) return;
+        const auto respuesta = responder(p.origen, destino, p.mensaje->texto);
+        if (!respuesta) return;
+        const bool ok =
+            _send(aprs::linea_mensaje(my_call(), p.origen, respuesta->texto, std::nullopt));
+        if (reservar()) {
+            emitir(ev::aprs_enviado{p.origen, respuesta->texto, ok, EnCola::ficha(en_cola)});
+        }
+        if (respuesta->despues) respuesta->despues();
     } else if (p.respuesta && p.respuesta->tipo == QLatin1String("ack")) {
         emitir(ev::aprs_ack{p.origen});
     }
@@ -284,10 +399,73 @@ void APRSClient::conectar_en_hilo() {
     n_->lanzar([](Nucleo& n) { n.conectar(); });
 }
 
-bool APRSClient::enviar(const QString& to_call, const QString& mensaje, bool confirma) {
+aprs::Envio APRSClient::Nucleo::enviar(const QString& to_call, const QString& mensaje,
+                                       bool confirma) {
     std::optional<long long> numero;
-    if (confirma) numero = n_->contador.fetch_add(1);
-    return n_->_send(aprs::linea_mensaje(n_->my_call(), to_call, mensaje, numero));
+    if (confirma) numero = contador.fetch_add(1);
+    auto p = std::make_shared<Pedido>();
+    p->destino = to_call;
+    p->texto = mensaje;
+    p->linea = aprs::linea_mensaje(my_call(), to_call, mensaje, numero);
+    bool nuevo_escritor = false;
+    {
+        std::lock_guard lock(envios_mutex);
+        if (cerrado.load() || envios.size() >= ENVIOS_MAXIMO) return aprs::Envio::fallido;
+        envios.push_back(p);
+        nuevo_escritor = !std::exchange(escritor, true);
+    }
+    envios_cv.notify_one();
+    if (nuevo_escritor && !lanzar([](Nucleo& n) { n.escribir(); })) {
+        std::lock_guard lock(envios_mutex);
+        escritor = false;
+        envios.clear();
+        return aprs::Envio::fallido;
+    }
+    std::unique_lock lock(p->m);
+    if (p->cv.wait_for(lock, ESPERA_ENVIO, [&] { return p->hecho.has_value(); })) {
+        return *p->hecho ? aprs::Envio::enviado : aprs::Envio::fallido;
+    }
+    p->abandonado = true;
+    return aprs::Envio::pendiente;
+}
+
+// The writer of the form's messages: a server that stops reading holds this thread, never
+// the interface.
+void APRSClient::Nucleo::escribir() {
+    for (;;) {
+        std::shared_ptr<Pedido> p;
+        {
+            std::unique_lock lock(envios_mutex);
+            envios_cv.wait(lock, [this] { return !envios.empty() || cerrado.load(); });
+            if (envios.empty()) {
+                escritor = false;
+                return;
+            }
+            p = std::move(envios.front());
+            envios.pop_front();
+        }
+        const bool ok = _send(p->linea);
+        bool avisar = false;
+        {
+            std::lock_guard lock(p->m);
+            p->hecho = ok;
+            avisar = p->abandonado;
+        }
+        p->cv.notify_all();
+        if (avisar) emitir(ev::aprs_enviado{p->destino, p->texto, ok});
+    }
+}
+
+aprs::Envio APRSClient::enviar(const QString& to_call, const QString& mensaje, bool confirma) {
+    return n_->enviar(to_call, mensaje, confirma);
+}
+
+void APRSClient::al_recibir(aprs::Responder responder) {
+    n_->responder = std::move(responder);
+}
+
+int APRSClient::tomar_omitidos() {
+    return n_->en_cola->vacia() ? n_->omitidos.exchange(0) : 0;
 }
 
 void APRSClient::baliza() {

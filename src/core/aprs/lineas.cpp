@@ -1,5 +1,6 @@
 #include "core/aprs/lineas.h"
 
+#include <QStringDecoder>
 #include <cmath>
 
 #include "core/aprs/packet.h"
@@ -49,6 +50,12 @@ QString sin_controles(const QString& texto) {
         if (c.category() != QChar::Other_Control) limpio.append(c);
     }
     return limpio;
+}
+
+QString texto_recibido(const QByteArray& linea) {
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString texto = utf8.decode(linea);
+    return utf8.hasError() ? QString::fromLatin1(linea) : texto;
 }
 
 QString linea_login(const QString& my_call, const QString& version) {

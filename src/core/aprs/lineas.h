@@ -14,6 +14,10 @@ inline constexpr const char* URL_QRZ = "https://www.qrz.com/db/";
 
 QString sin_controles(const QString& texto);
 
+// A received line's bytes: UTF-8 when they are valid UTF-8, else one character a byte
+// (ISO-8859-1), as older stations write.
+QString texto_recibido(const QByteArray& linea);
+
 QString linea_login(const QString& my_call, const QString& version);
 QString linea_filtro(const QString& my_call);
 // With a number, the message asks for an acknowledgement ("{00001").

@@ -4,16 +4,19 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
-#include <cstdio>
 
-#include "core/concursos/concursos.h"
+#include "lang/formato.h"
 #include "ui/ayudas.h"
+#include "ui/tabs/aprs_chat.h"
 
 AprsTab::AprsTab(const lang::Textos& L_, Servicios servicios, QWidget* parent)
     : QWidget(parent), L(L_), s_(std::move(servicios)) {
@@ -23,15 +26,33 @@ AprsTab::AprsTab(const lang::Textos& L_, Servicios servicios, QWidget* parent)
 
     auto* caja = new QGroupBox(QStringLiteral("APRS Chat"));
     auto* columna = new QVBoxLayout(caja);
-    chat = new QPlainTextEdit;
-    chat->setReadOnly(true);
+    modelo_ = new ChatModelo([this](qint64 n) { return lang::formato(L.APRS_RECORTADO, n); }, this);
+    chat = new QListView;
     chat->setObjectName(QStringLiteral("chat"));
+    chat->setModel(modelo_);
+    chat->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Every row one line high: appending never measures the rows already there.
+    chat->setUniformItemSizes(true);
+    chat->setWordWrap(false);
+    chat->setTextElideMode(Qt::ElideNone);
+    chat->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     columna->addWidget(chat, 1);
+    bajar_ = new QTimer(this);
+    bajar_->setSingleShot(true);
+    bajar_->setInterval(0);
+    connect(bajar_, &QTimer::timeout, chat, &QListView::scrollToBottom);
 
     auto* fila = new QHBoxLayout;
     auto* form = new QFormLayout;
     destino = mayusculas(new QLineEdit);
-    form->addRow(L.APRS_INDICATIVO, destino);
+    aviso_destino = new QLabel(L.APRS_DESTINO_LARGO);
+    aviso_destino->setObjectName(QStringLiteral("aviso_destino"));
+    aviso_destino->setTextFormat(Qt::PlainText);
+    aviso_destino->hide();
+    auto* fila_destino = new QHBoxLayout;
+    fila_destino->addWidget(destino, 1);
+    fila_destino->addWidget(aviso_destino);
+    form->addRow(L.APRS_INDICATIVO, fila_destino);
     mensaje = new QLineEdit;
     form->addRow(L.APRS_MENSAJE, mensaje);
     auto* tipos = new QHBoxLayout;
@@ -56,6 +77,15 @@ AprsTab::AprsTab(const lang::Textos& L_, Servicios servicios, QWidget* parent)
 
     connect(boton, &QPushButton::clicked, this, [this] { enviar(); });
     connect(mensaje, &QLineEdit::returnPressed, this, [this] { enviar(); });
+    connect(destino, &QLineEdit::textChanged, this, [this] {
+        const bool largo = !destino_valido();
+        aviso_destino->setVisible(largo);
+        destino->setAccessibleDescription(largo ? QString(L.APRS_DESTINO_LARGO) : QString());
+    });
+}
+
+bool AprsTab::destino_valido() const {
+    return destino->text().trimmed().size() <= LARGO_DESTINO;
 }
 
 QString AprsTab::hora() const {
@@ -63,7 +93,17 @@ QString AprsTab::hora() const {
 }
 
 void AprsTab::agregar(const QString& texto) {
-    chat->appendPlainText(texto);
+    // Scrolling lays out every row, so it is done once a turn of the loop, for all the
+    // rows added meanwhile; an operator who scrolled up stays where he is.
+    if (!bajar_->isActive()) {
+        QScrollBar* barra = chat->verticalScrollBar();
+        if (barra->value() == barra->maximum()) bajar_->start();
+    }
+    modelo_->agregar(texto);
+}
+
+QStringList AprsTab::entradas() const {
+    return modelo_->filas();
 }
 
 void AprsTab::recibido(const QString& from_call, const QString& destino_,
@@ -76,47 +116,47 @@ void AprsTab::ack(const QString& from_call) {
     agregar(QStringLiteral("De\t %1\t ===> Recibido!").arg(from_call));
 }
 
-bool AprsTab::enviado(const QString& destino_, const QString& texto, bool ok) {
+void AprsTab::enviado(const QString& destino_, const QString& texto, bool ok) {
     agregar(QStringLiteral("Para\t %1\t HORA\t %2> %3").arg(destino_, hora(), texto) +
             (ok ? QString() : QString(L.APRS_NO_ENVIADO)));
-    return ok;
+}
+
+void AprsTab::omitidos(int n) {
+    if (n > 0) agregar(lang::formato(L.APRS_OMITIDOS, n));
+}
+
+QString AprsTab::fallo_concurso(const ev::qso_concurso& e) {
+    if (e.motivo.isEmpty()) return {};
+    const QString texto = lang::formato(e.anotado ? L.CONCURSO_QSO_FALLIDO : L.CONCURSO_SIN_DECIDIR,
+                                        e.registro.callsign, e.motivo);
+    agregar(texto);
+    return texto;
 }
 
 void AprsTab::enviar() {
     const QString a = destino->text().trimmed();
     const QString texto = mensaje->text();
     if (a.isEmpty() || texto.isEmpty()) return;
-    // What could not be written stays in the field to be sent again.
-    if (enviado(a, texto, s_.enviar(a, texto, confirma->isChecked()))) mensaje->clear();
-}
-
-void AprsTab::responder(const QString& destino_, const QString& texto) {
-    enviado(destino_, texto, s_.enviar(destino_, texto, false));
-}
-
-void AprsTab::responder_concurso(const QString& from_call, const QString& destino_,
-                                 const QString& mensaje_) {
-    const auto r = concursos::procesar(from_call, destino_, mensaje_, s_.my_call());
-    if (!r.ok()) {
-        std::fprintf(stderr, "Contest responder: %s\n", qPrintable(r.error().texto()));
+    // APRS cuts nothing for us: a longer addressee reaches nobody.
+    if (!destino_valido()) {
+        aviso_destino->show();
+        destino->setFocus();
         return;
     }
-    if (!r.valor()) return;
-    const concursos::Respuesta& respuesta = *r.valor();
-    responder(from_call, respuesta.texto);
-    if (!respuesta.registro) return;
-    concursos->cargar();
-    // Either way the contact stays in the contest; only the logbook copy is missing.
-    const bool lanzado = s_.lanzar([registro = *respuesta.registro, emitir = s_.emitir] {
-        const auto hecho = concursos::registrar(registro);
-        if (!hecho.ok()) {
-            std::fprintf(stderr, "Contest contact not logged: %s\n",
-                         qPrintable(hecho.error().texto()));
-            return;
-        }
-        emitir(ev::qso_concurso{hecho.valor()});
-    });
-    if (!lanzado) std::fprintf(stderr, "Contest contact not logged: no worker could start\n");
+    switch (s_.enviar(a, texto, confirma->isChecked())) {
+        case aprs::Envio::enviado:
+            enviado(a, texto, true);
+            mensaje->clear();
+            break;
+        case aprs::Envio::fallido:
+            // What could not be written stays in the field to be sent again.
+            enviado(a, texto, false);
+            break;
+        case aprs::Envio::pendiente:
+            // Its entry comes with the outcome (aprs_enviado).
+            mensaje->clear();
+            break;
+    }
 }
 
 void AprsTab::conexion(bool conectado) {

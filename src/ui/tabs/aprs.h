@@ -1,33 +1,33 @@
 #pragma once
 // The APRS tab: a chat of the messages received, acknowledged and sent, a form to send one,
-// and the contests panel on a second page. It also runs the contest responder on each
-// received message. It reaches the window and the client only through its services.
+// and the contests panel on a second page. It reaches the client only through its services.
 #include <QDateTime>
 #include <QWidget>
 #include <functional>
 
-#include "core/events.h"
+#include "core/aprs/client.h"
 #include "lang/textos.h"
 #include "ui/tabs/concursos.h"
 
+class ChatModelo;
+class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
+class QListView;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class QTimer;
 
 class AprsTab : public QWidget {
     Q_OBJECT
 public:
+    // The longest addressee APRS allows.
+    static constexpr int LARGO_DESTINO = 9;
+
     struct Servicios {
-        // Writes one message to APRS-IS; false when it could not be written.
-        std::function<bool(const QString& to_call, const QString& mensaje, bool confirma)> enviar;
-        // The station callsign setting.
-        std::function<QString()> my_call;
-        // Runs a job on a worker thread; false when it could not start.
-        std::function<bool(std::function<void()>)> lanzar;
-        // Raises an event from any thread.
-        Emit emitir;
+        // Hands one message to the APRS client; it never waits long.
+        std::function<aprs::Envio(const QString& to_call, const QString& mensaje, bool confirma)>
+            enviar;
         // Local time, for the chat's HH:MM.
         std::function<QDateTime()> ahora;
         ConcursosWidget::Servicios concursos;
@@ -39,18 +39,23 @@ public:
     void recibido(const QString& from_call, const QString& destino, const QString& mensaje);
     void ack(const QString& from_call);
     void enviar();
-    // Sends without asking for an acknowledgement and shows it as sent.
-    void responder(const QString& destino, const QString& mensaje);
-    // The contest responder's answer to a received message: the reply goes out right after
-    // the received entry, and a new contact is logged on a worker (event qso_concurso).
-    void responder_concurso(const QString& from_call, const QString& destino,
-                            const QString& mensaje);
+    // A line that went out (or failed), shown as sent: a contest reply, or a message of
+    // the form whose outcome came late.
+    void enviado(const QString& destino, const QString& texto, bool ok);
+    // `n` messages were left out of the chat here.
+    void omitidos(int n);
+    // For a contest contact that the logbook or the contests did not take: the entry
+    // added to the chat, which the window also shows as a toast. Empty when it was taken.
+    QString fallo_concurso(const ev::qso_concurso& e);
     // The line to APRS-IS went down or came back.
     void conexion(bool conectado);
+    // Every entry of the chat, in order.
+    QStringList entradas() const;
 
     QTabWidget* paginas;
-    QPlainTextEdit* chat;
+    QListView* chat;
     QLineEdit* destino;
+    QLabel* aviso_destino;  // shown while the addressee is too long
     QLineEdit* mensaje;
     QRadioButton* confirma;
     QRadioButton* sin_confirma;
@@ -58,10 +63,11 @@ public:
     ConcursosWidget* concursos;
 
 private:
-    // Appends a sent entry; false when the client could not write it.
-    bool enviado(const QString& destino, const QString& texto, bool ok);
     QString hora() const;
+    bool destino_valido() const;
 
     const lang::Textos& L;
     Servicios s_;
+    ChatModelo* modelo_;
+    QTimer* bajar_;  // scrolls to the newest row
 };

@@ -62,7 +62,9 @@ void ServidorAprs::servir() {
             cliente = cliente_;
         }
         pollfd p[3] = {{despertar_[0], POLLIN, 0}, {escucha_, POLLIN, 0}, {cliente, POLLIN, 0}};
-        if (::poll(p, cliente >= 0 ? 3 : 2, -1) < 0) {
+        // A deaf server looks again now and then, in case it is told to stop.
+        const bool leer = cliente >= 0 && !sordo_.load();
+        if (::poll(p, leer ? 3 : 2, leer ? -1 : 50) < 0) {
             if (errno == EINTR) continue;
             return;
         }
@@ -82,7 +84,7 @@ void ServidorAprs::servir() {
             }
             continue;
         }
-        if (cliente >= 0 && p[2].revents) {
+        if (leer && p[2].revents) {
             char buf[4096];
             const ssize_t n = ::recv(cliente, buf, sizeof buf, 0);
             if (n > 0) {
@@ -157,6 +159,10 @@ int ServidorAprs::conexiones() const {
 void ServidorAprs::enviar(std::string_view datos) {
     std::lock_guard lock(mutex_);
     if (cliente_ >= 0) enviar_todo(cliente_, datos);
+}
+
+void ServidorAprs::dejar_de_leer() {
+    sordo_ = true;
 }
 
 void ServidorAprs::cerrar_conexion() {

@@ -3,6 +3,7 @@
 // given address, greets each client with a comment line, answers the login with a
 // "# logresp" comment, records every line received (terminator kept), sends whatever
 // bytes a test gives it, and can close the connection.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -46,6 +47,9 @@ public:
 
     // Raw bytes to the connected client, in one write.
     void enviar(std::string_view datos);
+    // From now on nothing more is read from the client, as a server that accepts and never
+    // reads: its writes fill the buffers and then wait.
+    void dejar_de_leer();
     // Ends the connection from the server's side.
     void cerrar_conexion();
 
@@ -62,6 +66,7 @@ private:
     int conexiones_ = 0;
     bool cliente_cerro_ = false;
     bool logresp_enviado_ = false;
+    std::atomic<bool> sordo_{false};
     std::string pendiente_;
     std::vector<std::string> lineas_;
     const Ganchos ganchos_;  // fixed before the thread starts
