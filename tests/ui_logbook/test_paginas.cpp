@@ -11,6 +11,7 @@
 #include "lang/formato.h"
 #include "ui/qso_dialog.h"
 #include "ui/tabs/logbook.h"
+#include "ui/trabajos.h"
 #include "ui_logbook/fixture.h"
 
 namespace {
@@ -179,6 +180,8 @@ TEST_F(Paginas, OnlyAnUploadAsksTheCredentialStore) {
     ASSERT_EQ(guion_.cajas.size(), 1u);
     EXPECT_EQ(guion_.cajas[0].texto, L.QUESTION_EQSL + "\n\n" + cuenta(7, 7));
     EXPECT_EQ(trabajos_.size(), 1u);
+    EXPECT_TRUE(QTest::qWaitFor([] { return ::trabajos().activos() == 0; }, 10000));
+    ::trabajos().recoger();
 }
 
 }  // namespace

@@ -67,6 +67,7 @@ protected:
         if (almacen_) almacen_->abrir();
         tab_.reset();
         EXPECT_TRUE(QTest::qWaitFor([] { return ::trabajos().activos() == 0; }, 20000));
+        ::trabajos().recoger();
         ConPestanaLibro::TearDown();
     }
     QPushButton* eqsl() {

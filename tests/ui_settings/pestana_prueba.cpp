@@ -83,6 +83,7 @@ void Pestana::TearDown() {
     tab.reset();
     // The workers the tab started use the settings.
     EXPECT_TRUE(QTest::qWaitFor([] { return ::trabajos().activos() == 0; }, 20000));
+    ::trabajos().recoger();
     cfg.reset();
 }
 
