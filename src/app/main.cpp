@@ -83,6 +83,8 @@ void avisar_fallo_tablas(QApplication& app, const QString& fallo) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Before any thread reads the environment.
+    sin_bus_automatico();
     core::iniciar(argc > 0 ? argv[0] : nullptr);
     if (argc > 1 && std::strcmp(argv[1], "--actualizar") == 0) {
         if (argc < 3 || !*argv[2]) {
@@ -130,6 +132,9 @@ int main(int argc, char* argv[]) {
         abierta = &ventana;
         if (!detenido) {
             ventana.show();
+            // A password an older version left in clear goes to the store now, on a worker,
+            // not at the first upload or visit to the settings.
+            if (cfg->credenciales_en_claro()) trabajos().lanzar([cfg] { cfg->credenciales(); });
             codigo = app.exec();
         }
         abierta = nullptr;

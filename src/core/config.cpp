@@ -168,9 +168,17 @@ Ajustes Config::valores() const {
     return valores_;
 }
 
-void Config::set_valores(const Ajustes& nuevos) {
+void Config::set_valores(const Ajustes& nuevos, bool credenciales) {
     std::lock_guard lock(mutex_);
-    valores_ = nuevos;
+    Ajustes a = nuevos;
+    if (!credenciales) {
+        for (const Campo& c : CAMPOS) {
+            if (!c.credencial) continue;
+            const auto m = std::get<QString Ajustes::*>(c.miembro);
+            a.*m = valores_.*m;
+        }
+    }
+    valores_ = std::move(a);
 }
 
 bool Config::almacen_disponible() const {
@@ -210,9 +218,19 @@ bool Config::leer_credenciales(IniDocumento& doc, Ajustes& a, QMap<QString, QStr
     return reescribir;
 }
 
+bool Config::credenciales_en_claro() const {
+    std::lock_guard lock(documento_mutex_);
+    for (const Campo& c : CAMPOS) {
+        if (!c.credencial) continue;
+        const auto v = documento_->valor(texto(c.seccion), texto(c.clave));
+        if (v && !v->isEmpty()) return true;
+    }
+    return false;
+}
+
 bool Config::credenciales() {
+    std::lock_guard turno(almacen_mutex_);
     if (credenciales_leidas_) return false;
-    credenciales_leidas_ = true;
     IniDocumento doc;
     {
         std::lock_guard lock(documento_mutex_);
@@ -229,6 +247,7 @@ bool Config::credenciales() {
             valores_.*m = a.*m;
         }
     }
+    credenciales_leidas_ = true;
     std::lock_guard lock(documento_mutex_);
     en_almacen_ = std::move(en_almacen);
     if (reescribir) {
@@ -256,8 +275,10 @@ void Config::cargar() {
 
     QMap<QString, QString> en_almacen;
     bool reescribir = false;
-    credenciales_leidas_ = cuando_ == Credenciales_::al_cargar;
-    if (credenciales_leidas_) {
+    const bool al_cargar = cuando_ == Credenciales_::al_cargar;
+    credenciales_leidas_ = al_cargar;
+    if (al_cargar) {
+        std::lock_guard turno(almacen_mutex_);
         reescribir = leer_credenciales(doc, a, en_almacen);
     } else {
         for (const Campo& c : CAMPOS) {
@@ -308,11 +329,18 @@ Config::Guardado Config::guardar() {
         }
     });
 
-    // Only what changed goes to the store: the AGC button saves too, and every write is a
-    // round trip to the store. Without a store the values stay in memory for this run.
+    return {escrito, true};
+}
+
+bool Config::guardar_credenciales() {
+    // Only what changed goes to the store: every write is a round trip to it. Without a
+    // store the values stay in memory for this run.
+    std::lock_guard turno(almacen_mutex_);
+    if (!credenciales_leidas_ || !almacen_->disponible()) return true;
+    const Ajustes a = valores();
     bool guardados = true;
     for (const Campo& c : CAMPOS) {
-        if (!c.credencial || !credenciales_leidas_ || !almacen_->disponible()) continue;
+        if (!c.credencial) continue;
         const QString clave = texto(c.clave);
         const QString valor = escribir_campo(a, c.miembro);
         {
@@ -326,7 +354,7 @@ Config::Guardado Config::guardar() {
             guardados = false;
         }
     }
-    return {escrito, guardados};
+    return guardados;
 }
 
 bool Config::guardar_alarmas(const QStringList& lista) {

@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -96,16 +97,18 @@ public:
         std::lock_guard lock(mutex_);
         valores_.*campo = std::move(valor);
     }
-    void set_valores(const Ajustes& nuevos);
+    // Every value at once; with `credenciales` false the three credentials held stay.
+    void set_valores(const Ajustes& nuevos, bool credenciales = true);
 
     int tot_segundos() const {
         std::lock_guard lock(mutex_);
         return valores_.tot_segundos();
     }
 
-    // Reading and saving run on the interface thread (the credential store answers through
-    // its event loop). The savers return false when the file could not be replaced (the
-    // previous file is then left whole) or the store refused a credential.
+    // Reading and saving the file run on the interface thread; nothing here waits on the
+    // credential store but credenciales() and guardar_credenciales(), which belong on a
+    // worker. The savers return false when the file could not be replaced (the previous
+    // file is then left whole).
     void cargar();
     // What a save kept: the file, and every credential given to the store.
     struct Guardado {
@@ -115,10 +118,18 @@ public:
     };
     // With al_pedirlas: the first call takes the three credentials from the store (moving
     // any still in the file there) in place of those held; until then a credential still
-    // in the file is used from there and saves leave the store alone. True when this call
-    // read them; every other call does nothing.
+    // in the file is used from there. True when this call read them; a call while another
+    // reads waits for it, and every later call does nothing. Waits on the store.
     bool credenciales();
+    // The credentials have been read (by whoever asked first).
+    bool credenciales_leidas() const { return credenciales_leidas_; }
+    // The file still holds a credential in clear, which credenciales() would move.
+    bool credenciales_en_claro() const;
+    // Writes the settings file; the credentials stay as the store has them.
     [[nodiscard]] Guardado guardar();
+    // Gives the store every credential that differs from what it is known to hold, once
+    // they have been read. False when the store refused one. Waits on the store.
+    [[nodiscard]] bool guardar_credenciales();
     [[nodiscard]] bool guardar_alarmas(const QStringList& lista);
     [[nodiscard]] bool guardar_scan(const QStringList& lista);
     // Merges the widths of the given tables into `columnas`.
@@ -140,9 +151,11 @@ private:
     QString archivo_;
     std::unique_ptr<Credenciales> almacen_;
     const Credenciales_ cuando_;
-    bool credenciales_leidas_ = false;  // interface thread only
+    // One store access at a time: a read and a save never cross.
+    std::mutex almacen_mutex_;
+    std::atomic<bool> credenciales_leidas_ = false;
     // The document and what the store is known to hold; used on the interface thread.
-    std::mutex documento_mutex_;
+    mutable std::mutex documento_mutex_;
     std::unique_ptr<IniDocumento> documento_;
     // False when the file exists but could not be read: replacing it would lose what the
     // operator wrote there.

@@ -3,13 +3,18 @@
 #include <qt6keychain/keychain.h>
 
 #include <QCoreApplication>
-#include <QEventLoop>
+#include <QDeadlineTimer>
 #include <QMap>
 #include <QThread>
-#include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <mutex>
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -39,56 +44,131 @@ private:
     QMap<QString, QString> valores_;
 };
 
+// Where no session bus runs: an address no D-Bus client can use, so none starts one.
+constexpr const char* BUS_APAGADO = "disabled:";
+
+// The one thread the store's jobs run on, for the whole process: QtKeychain queues every
+// job behind the previous one on the thread that ran its first job, so that thread must
+// live as long as the application does. It ends as the application goes.
+struct HiloAlmacen {
+    std::mutex turno;  // one job at a time
+    std::mutex mutex;  // guards hilo and contexto_
+    QThread* hilo = nullptr;
+    QObject* contexto_ = nullptr;  // lives on hilo
+
+    // The object whose thread runs the jobs; nothing when no thread can be had.
+    QObject* contexto() {
+        std::lock_guard lock(mutex);
+        if (contexto_ != nullptr) return contexto_;
+        if (QCoreApplication::instance() == nullptr || QCoreApplication::closingDown())
+            return nullptr;
+        hilo = new QThread;
+        hilo->setObjectName(QStringLiteral("almacen"));
+        contexto_ = new QObject;
+        contexto_->moveToThread(hilo);
+        QObject::connect(hilo, &QThread::finished, contexto_, &QObject::deleteLater);
+        hilo->start();
+        qAddPostRoutine(&HiloAlmacen::terminar);
+        return contexto_;
+    }
+
+    static void terminar();
+};
+
+HiloAlmacen& hilo_almacen() {
+    static HiloAlmacen h;
+    return h;
+}
+
+void HiloAlmacen::terminar() {
+    HiloAlmacen& h = hilo_almacen();
+    std::lock_guard lock(h.mutex);
+    if (h.hilo == nullptr) return;
+    // The jobs answer through the thread's own loop: it ends even with one unanswered. A
+    // thread that still does not end is let go rather than destroyed while it runs.
+    h.hilo->quit();
+    if (h.hilo->wait(QDeadlineTimer(2000))) delete h.hilo;
+    h.hilo = nullptr;
+    h.contexto_ = nullptr;
+}
+
 class DelSistema final : public Credenciales {
 public:
     std::optional<QString> leer(const QString& clave) override {
-        auto* lectura = new QKeychain::ReadPasswordJob(SERVICIO);
-        std::unique_ptr<QKeychain::Job> job(lectura);
-        lectura->setKey(clave);
-        if (!ejecutar(job)) return std::nullopt;
-        return lectura->textData();
+        QString valor;
+        const bool ok = ejecutar(
+            [clave] {
+                auto* job = new QKeychain::ReadPasswordJob(SERVICIO);
+                job->setKey(clave);
+                return job;
+            },
+            [&valor](QKeychain::Job* job) {
+                valor = static_cast<QKeychain::ReadPasswordJob*>(job)->textData();
+            });
+        if (!ok) return std::nullopt;
+        return valor;
     }
 
     bool escribir(const QString& clave, const QString& valor) override {
-        auto* escritura = new QKeychain::WritePasswordJob(SERVICIO);
-        std::unique_ptr<QKeychain::Job> job(escritura);
-        escritura->setKey(clave);
-        escritura->setTextData(valor);
-        return ejecutar(job);
+        return ejecutar(
+            [clave, valor] {
+                auto* job = new QKeychain::WritePasswordJob(SERVICIO);
+                job->setKey(clave);
+                job->setTextData(valor);
+                return job;
+            },
+            [](QKeychain::Job*) {});
     }
 
-    // Without an application there is no event loop to carry the store's answers.
-    bool disponible() const override { return !caido_ && QCoreApplication::instance() != nullptr; }
+    // Without an application there is no loop to carry the store's answers.
+    bool disponible() const override {
+        return !caido_ && QCoreApplication::instance() != nullptr && hay_bus_de_sesion();
+    }
 
 private:
-    // Runs a job to its end or to the time-out. True when it succeeded; an entry that is
-    // not there is no failure of the store, any other error takes the store away. A job
-    // that does not end is let go: it may still answer one day and then deletes itself.
-    bool ejecutar(std::unique_ptr<QKeychain::Job>& job) {
-        const QCoreApplication* app = QCoreApplication::instance();
-        if (caido_ || app == nullptr || QThread::currentThread() != app->thread()) return false;
-        job->setAutoDelete(false);
-        job->setInsecureFallback(false);
-
+    // What a job left for the caller; shared, since a job that answers late outlives the
+    // call that gave up on it.
+    struct Resultado {
+        std::mutex mutex;
+        std::condition_variable listo;
         bool terminado = false;
-        QEventLoop bucle;
-        QTimer reloj;
-        reloj.setSingleShot(true);
-        QObject::connect(&reloj, &QTimer::timeout, &bucle, &QEventLoop::quit);
-        QObject::connect(job.get(), &QKeychain::Job::finished, &bucle, [&](QKeychain::Job*) {
-            terminado = true;
-            bucle.quit();
-        });
-        reloj.start(ESPERA);
-        job->start();
-        if (!terminado) bucle.exec(QEventLoop::ExcludeUserInputEvents);
+        QKeychain::Error error = QKeychain::NoError;
+        std::function<void(QKeychain::Job*)> leer;
+    };
 
-        if (!terminado) {
+    // Runs a job on the store's thread to its end or to the time-out. True when it
+    // succeeded; an entry that is not there is no failure of the store, any other error,
+    // or no answer, takes the store away.
+    bool ejecutar(std::function<QKeychain::Job*()> crear,
+                  std::function<void(QKeychain::Job*)> leer) {
+        HiloAlmacen& h = hilo_almacen();
+        std::lock_guard turno(h.turno);
+        if (!disponible()) return false;
+        QObject* contexto = h.contexto();
+        if (contexto == nullptr) return false;
+        auto r = std::make_shared<Resultado>();
+        r->leer = std::move(leer);
+        QMetaObject::invokeMethod(contexto, [r, crear = std::move(crear)] {
+            QKeychain::Job* job = crear();
+            job->setAutoDelete(true);
+            job->setInsecureFallback(false);
+            QObject::connect(job, &QKeychain::Job::finished, [r](QKeychain::Job* j) {
+                std::lock_guard lock(r->mutex);
+                r->error = j->error();
+                if (r->error == QKeychain::NoError && r->leer) r->leer(j);
+                r->terminado = true;
+                r->listo.notify_all();
+            });
+            job->start();
+        });
+        std::unique_lock lock(r->mutex);
+        if (!r->listo.wait_for(lock, ESPERA, [&] { return r->terminado; })) {
+            // Its queue is stuck behind the job that hangs.
+            r->leer = nullptr;
             caido_ = true;
-            job.release()->setAutoDelete(true);
             return false;
         }
-        switch (job->error()) {
+        switch (r->error) {
             case QKeychain::NoError:
                 return true;
             case QKeychain::EntryNotFound:
@@ -110,4 +190,22 @@ std::unique_ptr<Credenciales> credenciales_del_sistema() {
 
 std::unique_ptr<Credenciales> credenciales_en_memoria() {
     return std::make_unique<EnMemoria>();
+}
+
+bool hay_bus_de_sesion() {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    const QByteArray direccion = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!direccion.isEmpty()) return direccion != BUS_APAGADO;
+    // Where the desktop's login manager puts it when it sets no variable.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty()) return false;
+    struct stat st {};
+    return ::stat((runtime + "/bus").constData(), &st) == 0 && S_ISSOCK(st.st_mode);
+#else
+    return true;
+#endif
+}
+
+void sin_bus_automatico() {
+    if (!hay_bus_de_sesion()) qputenv("DBUS_SESSION_BUS_ADDRESS", BUS_APAGADO);
 }

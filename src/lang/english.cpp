@@ -255,6 +255,11 @@ const Textos english{
     .ALMACEN_AUSENTE =
         "No credential store is available: passwords typed here are kept until the "
         "program closes and are not saved.",
+    .CREDENCIALES_LEYENDO = "Reading the stored passwords…",
+    .CREDENCIALES_GUARDANDO = "Storing the passwords…",
+    .AUDIO_BUSCANDO = "Looking for the sound devices…",
+    .AUDIO_SIN_RESPUESTA =
+        "The sound system does not answer: the lists show the saved devices until it does.",
     .REGISTRO_NO_DESCARGADO = "The DMR user registry could not be downloaded from {}\n{}",
     .GRABACION_NO_GUARDADA = "The recording could not be written: {}",
 

@@ -256,6 +256,11 @@ const Textos portugues{
     .ALMACEN_AUSENTE =
         "Não há cofre de credenciais disponível: as senhas digitadas aqui são mantidas "
         "até o programa fechar e não são salvas.",
+    .CREDENCIALES_LEYENDO = "Lendo as senhas guardadas…",
+    .CREDENCIALES_GUARDANDO = "Guardando as senhas…",
+    .AUDIO_BUSCANDO = "Procurando os dispositivos de som…",
+    .AUDIO_SIN_RESPUESTA =
+        "O sistema de som não responde: as listas mostram os dispositivos salvos até que responda.",
     .REGISTRO_NO_DESCARGADO = "Não foi possível baixar o registro de usuários DMR de {}\n{}",
     .GRABACION_NO_GUARDADA = "Não foi possível salvar a gravação: {}",
 

@@ -259,6 +259,12 @@ const Textos spanish{
     .ALMACEN_AUSENTE =
         "No hay un almacén de credenciales disponible: las contraseñas escritas aquí se "
         "conservan hasta que se cierre el programa y no se guardan.",
+    .CREDENCIALES_LEYENDO = "Leyendo las contraseñas guardadas…",
+    .CREDENCIALES_GUARDANDO = "Guardando las contraseñas…",
+    .AUDIO_BUSCANDO = "Buscando los dispositivos de sonido…",
+    .AUDIO_SIN_RESPUESTA =
+        "El sistema de sonido no responde: las listas muestran los dispositivos guardados hasta "
+        "que responda.",
     .REGISTRO_NO_DESCARGADO = "No se pudo descargar el registro de usuarios DMR desde {}\n{}",
     .GRABACION_NO_GUARDADA = "No se pudo escribir la grabación: {}",
 

@@ -96,7 +96,7 @@ MainWindow::MainWindow(std::shared_ptr<Config> cfg_, const lang::Textos& L_, Ent
     bridge = std::make_unique<Bridge>();
     cola_avisos_ = new ColaAvisos(this);
     connect(bridge.get(), &Bridge::evento, this, [this](const Evento& e) { recibir(e); });
-    ptt = std::make_unique<SerialPTT>();
+    ptt = std::make_unique<SerialPTT>(entorno_.puertos_serie);
     client = std::make_unique<DravikClient>(*cfg, bridge->emisor(), *ptt);
     aprs = std::make_unique<APRSClient>(cfg, bridge->emisor());
     respondedor = std::make_shared<concursos::Respondedor>(concursos::Respondedor::Servicios{
@@ -345,6 +345,7 @@ QWidget* MainWindow::crear_pestana(int indice) {
             s.en_thread = [this](std::function<Evento()> f) { en_thread(std::move(f)); };
             s.toast = [this](const QString& t, const QString& c) { toast(t, c); };
             s.aplicar_config = [this] { aplicar_config(); };
+            s.sondear_puertos = [this] { return ptt->sondear(entorno_.candidatos_puertos()); };
             s.cuadros = entorno_.cuadros;
             tab_settings = new SettingsTab(*cfg, L, std::move(s));
             if (salas_auto_) tab_settings->set_salas_auto(*salas_auto_);

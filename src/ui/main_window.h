@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/events.h"
+#include "core/ptt/serial_ptt.h"
 #include "core/updater/updater.h"
 #include "lang/textos.h"
 #include "ui/cuadros.h"
@@ -40,7 +41,6 @@ class QLabel;
 class QPushButton;
 class QTabWidget;
 class QTimer;
-class SerialPTT;
 class SettingsTab;
 class Vumetro;
 class APRSClient;
@@ -66,6 +66,11 @@ struct EntornoVentana {
     // (the program's start); events meanwhile wait and keep their order, and background
     // jobs asked for start once those tabs are built.
     bool diferir_pestanas = false;
+    // The serial ports: how one is opened, and the names the settings tab probes.
+    FabricaPuertos puertos_serie = puerto_sistema;
+    std::function<QStringList()> candidatos_puertos = [] {
+        return candidatos_serie(plataforma_actual());
+    };
 };
 
 class MainWindow : public QMainWindow {

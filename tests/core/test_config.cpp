@@ -315,6 +315,9 @@ TEST_F(ConfigTest, SaveSendsCredentialsToTheStoreOnly) {
     cfg->set(&Ajustes::pass_eqsl, QStringLiteral("e1"));
     cfg->set(&Ajustes::apikey_qrz, QStringLiteral("k1"));
     ASSERT_TRUE(cfg->guardar());
+    // Saving the file leaves the store alone: that waits on it, and belongs on a worker.
+    EXPECT_FALSE(almacen_->valores.contains("passeQSL"));
+    ASSERT_TRUE(cfg->guardar_credenciales());
     EXPECT_EQ(almacen_->valores.value("passeQSL"), "e1");
     EXPECT_EQ(almacen_->valores.value("apikey_QRZ"), "k1");
     EXPECT_FALSE(almacen_->valores.contains("passQRZ"));  // nothing set, no empty entry
@@ -325,9 +328,11 @@ TEST_F(ConfigTest, SaveSendsCredentialsToTheStoreOnly) {
     const int escrituras = almacen_->escrituras;
     cfg->set(&Ajustes::agc, false);
     ASSERT_TRUE(cfg->guardar());
+    ASSERT_TRUE(cfg->guardar_credenciales());
     EXPECT_EQ(almacen_->escrituras, escrituras);
     cfg->set(&Ajustes::pass_eqsl, QString());
     ASSERT_TRUE(cfg->guardar());
+    ASSERT_TRUE(cfg->guardar_credenciales());
     EXPECT_EQ(almacen_->valores.value("passeQSL", "x"), "");
 
     const Ajustes a = abrir()->valores();

@@ -17,6 +17,7 @@
 #include <QThread>
 #include <chrono>
 #include <memory>
+#include <thread>
 
 #include "core/ayudas.h"
 #include "core/config.h"
@@ -187,6 +188,10 @@ TEST(CredencialesHijo, DISABLED_AlmacenReal) {
         cfg.set(&Ajustes::pass_eqsl, QStringLiteral("eqsl-pass"));
         cfg.set(&Ajustes::apikey_qrz, QStringLiteral("ABCD-1234"));
         ASSERT_TRUE(cfg.guardar());
+        // From a worker, as the program asks it.
+        bool guardadas = false;
+        std::thread([&] { guardadas = cfg.guardar_credenciales(); }).join();
+        EXPECT_TRUE(guardadas);
         const QString t = leer_archivo(ruta);
         for (const char* s : {"passeQSL", "passQRZ", "apikey_QRZ", "eqsl-pass", "ABCD", "clave"}) {
             EXPECT_FALSE(t.contains(s)) << s;
@@ -235,6 +240,7 @@ TEST(CredencialesHijo, DISABLED_SinAlmacen) {
     cfg.set(&Ajustes::pass_qrz, QStringLiteral("nueva"));
     cfg.set(&Ajustes::apikey_qrz, QStringLiteral("ABCD-1234"));
     ASSERT_TRUE(cfg.guardar());
+    EXPECT_TRUE(cfg.guardar_credenciales());
     EXPECT_EQ(cfg.get(&Ajustes::pass_qrz), "nueva");
     EXPECT_EQ(cfg.get(&Ajustes::apikey_qrz), "ABCD-1234");
     const QString t = leer_archivo(ruta);

@@ -3,6 +3,7 @@
 
 #include <QTemporaryDir>
 #include <memory>
+#include <thread>
 
 #include "core/ayudas.h"
 #include "core/config.h"
@@ -81,8 +82,32 @@ TEST_F(Diferidas, OnceReadTheyAreSavedToTheStore) {
     ASSERT_TRUE(cfg->credenciales());
     cfg->set(&Ajustes::apikey_qrz, QStringLiteral("ABCD-1234"));
     ASSERT_TRUE(cfg->guardar());
+    ASSERT_TRUE(cfg->guardar_credenciales());
     EXPECT_EQ(r_->valores.value("apikey_QRZ"), "ABCD-1234");
     EXPECT_FALSE(leer_archivo(ruta()).contains("ABCD"));
+}
+
+// The program moves a password left in clear on a worker at start-up while the interface
+// thread goes on saving: both end up kept, the password only in the store.
+TEST_F(Diferidas, MovedOnAWorkerWhileTheFileIsSaved) {
+    auto cfg = abrir("[DEFAULTS]\npasseQSL = en claro\n");
+    EXPECT_TRUE(cfg->credenciales_en_claro());
+    EXPECT_FALSE(cfg->credenciales_leidas());
+    std::thread mover([&] { EXPECT_TRUE(cfg->credenciales()); });
+    for (int i = 0; i < 200; ++i) {
+        cfg->set(&Ajustes::vox_threshold, 300 + i);
+        ASSERT_TRUE(cfg->guardar());
+    }
+    mover.join();
+    EXPECT_TRUE(cfg->credenciales_leidas());
+    EXPECT_FALSE(cfg->credenciales_en_claro());
+    EXPECT_EQ(r_->valores.value("passeQSL"), "en claro");
+    EXPECT_EQ(cfg->get(&Ajustes::pass_eqsl), "en claro");
+    ASSERT_TRUE(cfg->guardar());
+    const QString t = leer_archivo(ruta());
+    EXPECT_FALSE(t.contains("passeQSL"));
+    EXPECT_TRUE(t.contains("vox_threshold = 499"));
+    EXPECT_FALSE(abrir(t)->credenciales_en_claro());
 }
 
 TEST_F(Diferidas, ReadAtOnceByDefault) {

@@ -157,7 +157,9 @@ TEST_F(SerialPttTest, InputModesReadTheirOwnLine) {
     EXPECT_FALSE(ptt.entrada("Serial CD"));  // nothing open yet
     ASSERT_TRUE(ptt.abrir(*cfg).isEmpty());
     EXPECT_FALSE(ptt.tx());
-    registro.tomar();
+    // Nothing keys a radio on an input-only port: its lines are up, as an interface wired
+    // to draw its supply from them expects.
+    EXPECT_EQ(registro.tomar(), (Pasos{"open A", "rts1 A", "dtr1 A"}));
 
     registro.cd["A"] = true;
     registro.dsr["A"] = false;
@@ -206,6 +208,22 @@ TEST_F(SerialPttTest, OpeningAgainClosesWhatWasOpen) {
     ajustes("C", "C", "Serial DTR");
     EXPECT_TRUE(ptt.abrir(*cfg).isEmpty());
     EXPECT_EQ(registro.tomar(), (Pasos{"rts0 B", "close B", "close A", "open C", "dtr0 C"}));
+}
+
+// Opening a port again raises its lines whoever holds it: the probe leaves the program's
+// own ports alone and still offers them.
+TEST_F(SerialPttTest, ProbingNeverOpensAPortItHolds) {
+    ajustes("A", "B", "Serial RTS");
+    SerialPTT ptt(fabrica());
+    ASSERT_TRUE(ptt.abrir(*cfg).isEmpty());
+    registro.que_fallan = {"D"};
+    registro.tomar();
+    EXPECT_EQ(ptt.sondear({"A", "B", "C", "D"}), (QStringList{"A", "B", "C"}));
+    EXPECT_EQ(registro.tomar(), (Pasos{"open C", "close C", "open D"}));
+    ptt.cerrar();
+    registro.tomar();
+    EXPECT_EQ(ptt.sondear({"A", "B"}), (QStringList{"A", "B"}));
+    EXPECT_EQ(registro.tomar(), (Pasos{"open A", "close A", "open B", "close B"}));
 }
 
 TEST_F(SerialPttTest, DestructorReleasesTheRadioBeforeClosing) {

@@ -5,11 +5,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeView>
 
 #include "lang/formato.h"
 #include "ui/qso_dialog.h"
 #include "ui/tabs/logbook.h"
+#include "ui/trabajos.h"
 #include "ui_logbook/fixture.h"
 
 namespace {
@@ -172,10 +174,14 @@ TEST_F(Paginas, OnlyAnUploadAsksTheCredentialStore) {
     EXPECT_EQ(preguntas, 0);
     guion_.respuestas = {true};
     boton("eQSL")->click();
+    // Read on a worker; the upload goes on when it answers.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !guion_.cajas.empty(); }, 10000));
     EXPECT_GT(preguntas, 0);
     ASSERT_EQ(guion_.cajas.size(), 1u);
     EXPECT_EQ(guion_.cajas[0].texto, L.QUESTION_EQSL + "\n\n" + cuenta(7, 7));
     EXPECT_EQ(trabajos_.size(), 1u);
+    EXPECT_TRUE(QTest::qWaitFor([] { return ::trabajos().activos() == 0; }, 10000));
+    ::trabajos().recoger();
 }
 
 }  // namespace

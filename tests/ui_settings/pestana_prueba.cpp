@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include "core/audio/audio.h"
@@ -11,6 +12,7 @@
 #include "lang/textos.h"
 #include "support/alsa/configuracion_alsa.h"
 #include "support/https/autoridad.h"
+#include "ui/trabajos.h"
 
 namespace prueba {
 namespace {
@@ -79,11 +81,19 @@ void Pestana::SetUp() {
 
 void Pestana::TearDown() {
     tab.reset();
+    // The workers the tab started use the settings.
+    EXPECT_TRUE(QTest::qWaitFor([] { return ::trabajos().activos() == 0; }, 20000));
+    ::trabajos().recoger();
     cfg.reset();
+}
+
+bool Pestana::reposo() {
+    return QTest::qWaitFor([this] { return tab->en_reposo(); }, 20000);
 }
 
 void Pestana::abrir(const QString& ini, const QStringList& puertos) {
     tab.reset();
+    ASSERT_TRUE(QTest::qWaitFor([] { return ::trabajos().activos() == 0; }, 20000));
     cfg.reset();
     toasts.clear();
     aplicados = 0;
@@ -108,12 +118,22 @@ void Pestana::abrir(const QString& ini, const QStringList& puertos) {
     };
     servicios.aplicar_config = [this] { ++aplicados; };
     servicios.sondear_puertos = [puertos] { return puertos; };
+    if (dispositivos) servicios.dispositivos = dispositivos;
+    if (espera_dispositivos) servicios.espera_dispositivos = *espera_dispositivos;
     tab = std::make_unique<SettingsTab>(*cfg, lang::english, std::move(servicios));
+    if (esperar_al_abrir) {
+        ASSERT_TRUE(reposo());
+    }
 }
 
 std::vector<Cuadro> Pestana::guardar() {
     auto* boton = campo<QPushButton>("guardar");
-    return con_cuadros([boton] { boton->click(); });
+    return con_cuadros([this, boton] {
+        boton->click();
+        EXPECT_TRUE(reposo());
+        // A box opened by the last answer is seen by the watch before it returns.
+        QTest::qWait(20);
+    });
 }
 
 std::optional<QString> Pestana::en_archivo(const QString& seccion, const QString& clave) const {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -54,8 +55,10 @@ protected:
         if (!w) ADD_FAILURE() << "no field " << nombre;
         return w;
     }
-    // Presses Save and returns the message boxes it showed.
+    // Presses Save and returns the message boxes it showed, the late ones included.
     std::vector<Cuadro> guardar();
+    // Waits until the tab waits neither on the credential store nor on the sound system.
+    bool reposo();
     // The value of a key in the saved file, nothing when absent.
     std::optional<QString> en_archivo(const QString& seccion, const QString& clave) const;
     QString archivo() const { return ruta; }
@@ -74,6 +77,11 @@ protected:
     // Credentials read only when first wanted, as the program reads them.
     bool credenciales_diferidas = false;
     std::vector<std::function<Evento()>> trabajos;
+    // Given to the next `abrir`: the sound devices, and how long they may take.
+    std::function<SettingsTab::Dispositivos()> dispositivos;
+    std::optional<std::chrono::milliseconds> espera_dispositivos;
+    // `abrir` returns only once the tab is at rest.
+    bool esperar_al_abrir = true;
 };
 
 }  // namespace prueba

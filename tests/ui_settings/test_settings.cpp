@@ -148,6 +148,13 @@ TEST_F(Pestana, SaveWritesEveryFieldToItsKeyAndCredentialsOnlyToTheStore) {
         {"aprs_ssid", " 9 "},
     };
     for (const auto& [nombre, texto] : lineas) campo<QLineEdit>(nombre)->setText(texto);
+    // A credential is saved only when typed by the operator.
+    for (const char* nombre : {"pass_eqsl", "pass_qrz", "apikey_qrz"}) {
+        auto* e = campo<QLineEdit>(nombre);
+        const QString texto = e->text();
+        e->clear();
+        QTest::keyClicks(e, texto);
+    }
     for (const char* nombre : {"alway_on_top", "beep", "key_ptt", "auto", "aprs"})
         campo<QCheckBox>(nombre)->setChecked(true);
     campo<QComboBox>("rxctrl")->setCurrentText("VOX");
@@ -544,6 +551,7 @@ TEST_F(Pestana, DevicesAreFoundByNameAndAnUnpluggedOneIsKept) {
     // Plugged in again: the next visit finds it under its new index.
     prueba::usar_dispositivos({"dravik_c", "dravik_a", "dravik_b"});
     tab->cargar_dispositivos();
+    ASSERT_TRUE(reposo());
     const QString c = dispositivo("dravik_c", true);
     ASSERT_FALSE(c.isEmpty());
     EXPECT_NE(c, "77:dravik_c");
@@ -606,7 +614,7 @@ TEST_F(Pestana, APasswordTheStoreRefusesIsToldAsNotStoredNotAsTheFile) {
     almacen = std::make_unique<AlmacenQueCae>();
     abrir();
     ASSERT_TRUE(tab->sin_almacen->isHidden());
-    campo<QLineEdit>("pass_eqsl")->setText("secreto");
+    QTest::keyClicks(campo<QLineEdit>("pass_eqsl"), "secreto");
     const auto cuadros = guardar();
     ASSERT_EQ(cuadros.size(), 1u);
     EXPECT_EQ(cuadros[0].texto, mensajes::credenciales_no_guardadas(L));
@@ -634,13 +642,13 @@ TEST_F(Pestana, WithoutACredentialStoreThePasswordsSayTheyWillNotBeKept) {
 }
 
 TEST_F(Pestana, ReadOnFirstShowTheMissingStoreIsToldAtOnce) {
-    // As the program runs: nothing asks the store until the tab shows.
+    // As the program runs: nothing asks the store until the tab shows. Without a session
+    // bus it is known missing before anything is asked.
     almacen_del_sistema = true;
     credenciales_diferidas = true;
     abrir();
-    EXPECT_TRUE(tab->sin_almacen->isHidden());
     tab->show();
-    QTest::qWait(50);
+    ASSERT_TRUE(reposo());
     if (cfg->almacen_disponible()) GTEST_SKIP() << "a credential store answers on this machine";
     EXPECT_FALSE(tab->sin_almacen->isHidden());
 }

@@ -32,10 +32,10 @@ public:
             return false;
         }
         abierto_ = true;
-        // No handshaking, so that RTS and DTR are ours to drive; both come up asserted on
-        // every platform alike.
+        // No handshaking, so that RTS and DTR are ours to drive. The system raised both on
+        // opening: a radio keyed by either must not stay keyed.
         if (sp_set_flowcontrol(port_, SP_FLOWCONTROL_NONE) != SP_OK ||
-            sp_set_rts(port_, SP_RTS_ON) != SP_OK || sp_set_dtr(port_, SP_DTR_ON) != SP_OK) {
+            sp_set_rts(port_, SP_RTS_OFF) != SP_OK || sp_set_dtr(port_, SP_DTR_OFF) != SP_OK) {
             cerrar();
             return false;
         }
@@ -83,6 +83,7 @@ std::unique_ptr<PuertoSerie> puerto_sistema(const QString& nombre) {
 // while the VOX thread reads it.
 struct SerialPTT::Linea {
     std::mutex mutex;
+    QString nombre;
     std::unique_ptr<PuertoSerie> puerto;
     bool abierto = true;
 
@@ -121,6 +122,7 @@ QStringList SerialPTT::abrir(const Config& cfg) {
         std::unique_ptr<PuertoSerie> puerto = fabrica_(nombre);
         if (puerto && puerto->abrir()) {
             auto linea = std::make_shared<Linea>();
+            linea->nombre = nombre;
             linea->puerto = std::move(puerto);
             return linea;
         }
@@ -133,6 +135,12 @@ QStringList SerialPTT::abrir(const Config& cfg) {
     if (!ajustes.rx_port.isEmpty()) rx = abrir_una(ajustes.rx_port);
     if (!ajustes.tx_port.isEmpty()) {
         tx = ajustes.tx_port == ajustes.rx_port ? rx : abrir_una(ajustes.tx_port);
+    }
+    if (rx && rx != tx) {
+        // Nothing keys a radio here; the lines are up as the serial layer leaves them
+        // elsewhere.
+        rx->puerto->rts(true);
+        rx->puerto->dtr(true);
     }
     {
         std::lock_guard lock(mutex_);
@@ -187,6 +195,28 @@ void SerialPTT::cerrar() {
 bool SerialPTT::tx() const {
     std::lock_guard lock(mutex_);
     return tx_ != nullptr;
+}
+
+QStringList SerialPTT::sondear(const QStringList& candidatos) {
+    QStringList propios;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& l : {rx_, tx_})
+            if (l) propios << l->nombre;
+    }
+    QStringList abiertos;
+    for (const QString& nombre : candidatos) {
+        if (propios.contains(nombre)) {
+            abiertos << nombre;
+            continue;
+        }
+        std::unique_ptr<PuertoSerie> puerto = fabrica_(nombre);
+        if (puerto && puerto->abrir()) {
+            puerto->cerrar();
+            abiertos << nombre;
+        }
+    }
+    return abiertos;
 }
 
 namespace {

@@ -15,7 +15,8 @@ class Config;
 class PuertoSerie {
 public:
     virtual ~PuertoSerie() = default;
-    // Opens with flow control off; RTS and DTR come up asserted. False on any failure.
+    // Opens with flow control off and both RTS and DTR released (the system raises them on
+    // every open; they are dropped at once). False on any failure.
     virtual bool abrir() = 0;
     virtual void rts(bool on) = 0;
     virtual void dtr(bool on) = 0;
@@ -38,8 +39,10 @@ public:
     SerialPTT(const SerialPTT&) = delete;
     SerialPTT& operator=(const SerialPTT&) = delete;
 
-    // Opens rx_port and tx_port (one port when they are the same) and releases the keying
-    // line. Returns the names of the ports that failed to open.
+    // Opens rx_port and tx_port (one port when they are the same). The output port's lines
+    // stay released until a station is received; an input-only port gets RTS and DTR up, as
+    // a contact interface may take its supply from them. Returns the names of the ports
+    // that failed to open.
     QStringList abrir(const Config& cfg);
     // Keys (on) or releases the radio on the line of txctrl; nothing without an open port
     // or in another mode.
@@ -51,6 +54,9 @@ public:
     void cerrar();
     // An output port is open.
     bool tx() const;
+    // The candidates that can be opened now. A port this object holds open is listed
+    // without being opened again: opening it would raise its lines under the radio.
+    QStringList sondear(const QStringList& candidatos);
 
 private:
     struct Linea;

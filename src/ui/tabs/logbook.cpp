@@ -26,6 +26,7 @@
 #include "core/logbook/subidas.h"
 #include "lang/formato.h"
 #include "ui/ayudas.h"
+#include "ui/buzon.h"
 #include "ui/mensajes.h"
 #include "ui/qso_dialog.h"
 
@@ -496,7 +497,21 @@ void LogbookTab::exportar() {
 }
 
 void LogbookTab::subir(bool qrz) {
-    cfg_.credenciales();
+    if (!cfg_.credenciales_leidas()) {
+        // The store may take seconds, or show a prompt: the window goes on meanwhile.
+        if (leyendo_claves_) return;
+        if (!claves_) claves_ = new Buzon(this);
+        Config* c = &cfg_;
+        leyendo_claves_ = claves_->pedir([c] { c->credenciales(); },
+                                         [this, qrz] {
+                                             leyendo_claves_ = false;
+                                             if (!cfg_.almacen_disponible())
+                                                 toast(mensajes::almacen_ausente(L), ROJO);
+                                             subir(qrz);
+                                         });
+        if (leyendo_claves_) toast(L.CREDENCIALES_LEYENDO);
+        return;
+    }
     const Ajustes a = cfg_.valores();
     const bool sin_cuenta =
         qrz ? (a.user_qrz.size() <= 3 || a.pass_qrz.size() <= 3 || a.apikey_qrz.size() <= 10)

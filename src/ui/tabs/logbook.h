@@ -15,6 +15,7 @@
 #include "ui/cuadros.h"
 #include "ui/tabs/logbook_modelo.h"
 
+class Buzon;
 class Config;
 class QComboBox;
 class QDateEdit;
@@ -85,6 +86,8 @@ private:
     void borrar();
     void borrar_todos();
     void exportar();
+    // Asks the credential store on a worker the first time; the upload goes on when it
+    // answers.
     void subir(bool qrz);
     std::vector<qint64> ids_en_vista() const;
     void fallo(const QString& texto);
@@ -95,6 +98,8 @@ private:
     Config& cfg_;
     const lang::Textos& L;
     Servicios s_;
+    Buzon* claves_ = nullptr;  // made at the first upload
+    bool leyendo_claves_ = false;
     ModeloRegistro* modelo_;
     QLabel* libro_;
     QLineEdit* filtro_call_;

@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <tuple>
 
 #include "core/audio/audio.h"
 #include "core/config.h"
@@ -19,6 +20,7 @@
 #include "core/servicios/servicios.h"
 #include "lang/idiomas.h"
 #include "ui/ayudas.h"
+#include "ui/buzon.h"
 #include "ui/mensajes.h"
 
 namespace campos {
@@ -87,11 +89,30 @@ const QStringList SettingsTab::APRS_INTERVAL = {"60",  "90",  "120", "150", "180
                                                 "210", "240", "270", "300", "600"};
 const QStringList SettingsTab::LOCATIONS = {"Argentina", "International"};
 
+SettingsTab::Dispositivos SettingsTab::dispositivos_del_sistema() {
+    audio::refrescar();
+    return {audio::listar_dispositivos(true), audio::listar_dispositivos(false)};
+}
+
 SettingsTab::SettingsTab(Config& cfg, const lang::Textos& L, Servicios servicios, QWidget* parent)
     : QWidget(parent), cfg(cfg), L(L), servicios_(std::move(servicios)) {
     if (!servicios_.cuadros.error) servicios_.cuadros = cuadros_qt();
+    if (!servicios_.dispositivos) servicios_.dispositivos = dispositivos_del_sistema;
+    buzon_ = new Buzon(this);
+    espera_audio_ = new QTimer(this);
+    espera_audio_->setSingleShot(true);
+    espera_audio_->setInterval(servicios_.espera_dispositivos);
+    connect(espera_audio_, &QTimer::timeout, this,
+            [this] { estado_audio->setText(this->L.AUDIO_SIN_RESPUESTA); });
     construir();
+    // Until the devices are listed each list holds the saved device alone, so that a save
+    // meanwhile keeps it.
+    const std::pair<QComboBox*, QString> guardados[] = {{in_index_, cfg.get(&Ajustes::in_index)},
+                                                        {out_index_, cfg.get(&Ajustes::out_index)}};
+    for (const auto& [lista, valor] : guardados)
+        if (!valor.isEmpty()) lista->addItem(valor, valor);
     cargar_dispositivos();
+    if (cfg.credenciales_leidas()) mostrar_credenciales();
     avisar_almacen();
     rxctrl_changed(rxctrl_->currentText());
     txctrl_changed(txctrl_->currentText());
@@ -99,17 +120,58 @@ SettingsTab::SettingsTab(Config& cfg, const lang::Textos& L, Servicios servicios
 
 void SettingsTab::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // After the show: the store answers through a nested event loop.
-    QTimer::singleShot(0, this, [this] {
-        const bool leidas = cfg.credenciales();
-        // The first read is what tells whether a store keeps them.
-        avisar_almacen();
-        if (!leidas) return;
-        const Ajustes a = cfg.valores();
-        pass_eqsl_->setText(a.pass_eqsl);
-        pass_qrz_->setText(a.pass_qrz);
-        apikey_qrz_->setText(a.apikey_qrz);
-    });
+    pedir_credenciales();
+}
+
+void SettingsTab::claves_en_espera(const QString& texto) {
+    for (QLineEdit* e : {pass_eqsl_, pass_qrz_, apikey_qrz_}) e->setEnabled(false);
+    estado_claves->setText(texto);
+    estado_claves->show();
+}
+
+void SettingsTab::pedir_credenciales() {
+    if (claves_mostradas_ || leyendo_claves_) return;
+    if (cfg.credenciales_leidas()) return mostrar_credenciales();
+    // Whoever asked first (an upload, the start-up move) may be reading them already:
+    // this call then waits for that one on its worker.
+    leyendo_claves_ = true;
+    claves_en_espera(L.CREDENCIALES_LEYENDO);
+    Config* c = &cfg;
+    const bool lanzado = buzon_->pedir([c] { c->credenciales(); },
+                                       [this] {
+                                           leyendo_claves_ = false;
+                                           mostrar_credenciales();
+                                       });
+    if (!lanzado) leyendo_claves_ = false;
+}
+
+void SettingsTab::mostrar_credenciales() {
+    claves_mostradas_ = true;
+    const Ajustes a = cfg.valores();
+    const std::pair<QLineEdit*, QString> claves[] = {
+        {pass_eqsl_, a.pass_eqsl}, {pass_qrz_, a.pass_qrz}, {apikey_qrz_, a.apikey_qrz}};
+    for (const auto& [campo, valor] : claves) {
+        if (!campo->isModified()) campo->setText(valor);
+        campo->setEnabled(true);
+    }
+    estado_claves->hide();
+    avisar_almacen();
+}
+
+void SettingsTab::guardar_credenciales() {
+    ++guardando_claves_;
+    estado_claves->setText(L.CREDENCIALES_GUARDANDO);
+    estado_claves->show();
+    Config* c = &cfg;
+    const bool lanzado =
+        buzon_->pedir<bool>([c] { return c->guardar_credenciales(); },
+                            [this](bool guardadas) {
+                                if (--guardando_claves_ == 0) estado_claves->hide();
+                                avisar_almacen();
+                                if (!guardadas)
+                                    error(mensajes::credenciales_no_guardadas(L), nullptr);
+                            });
+    if (!lanzado && --guardando_claves_ == 0) estado_claves->hide();
 }
 
 void SettingsTab::construir() {
@@ -208,6 +270,12 @@ QWidget* SettingsTab::pagina_general() {
     audio->addRow(L.STRING_INPUT, in_index_);
     out_index_ = new QComboBox;
     audio->addRow(L.STRING_OUTPUT, out_index_);
+    estado_audio = new QLabel;
+    estado_audio->setObjectName(QStringLiteral("estado_audio"));
+    estado_audio->setTextFormat(Qt::PlainText);
+    estado_audio->setWordWrap(true);
+    estado_audio->hide();
+    audio->addRow(estado_audio);
     alway_on_top_ = new QCheckBox(L.SETTING_ALWAY_UP);
     alway_on_top_->setChecked(a.alway_on_top);
     audio->addRow(alway_on_top_);
@@ -239,6 +307,10 @@ QWidget* SettingsTab::pagina_plataformas() {
     apikey_qrz_ = password(a.apikey_qrz);
     form_qrz->addRow(QStringLiteral("QRZ Logbook API"), apikey_qrz_);
     QWidget* pagina = pagina_de({eqsl, qrz});
+    estado_claves = new QLabel;
+    estado_claves->setObjectName(QStringLiteral("estado_claves"));
+    estado_claves->setTextFormat(Qt::PlainText);
+    estado_claves->hide();
     // Said where the passwords are typed, so that none is lost unannounced.
     sin_almacen = new QLabel(mensajes::almacen_ausente(L));
     sin_almacen->setObjectName(QStringLiteral("sin_almacen"));
@@ -248,6 +320,7 @@ QWidget* SettingsTab::pagina_plataformas() {
     auto* capas = new QVBoxLayout(envoltura);
     capas->setContentsMargins(0, 0, 0, 0);
     capas->addWidget(pagina);
+    capas->addWidget(estado_claves);
     capas->addWidget(sin_almacen);
     return envoltura;
 }
@@ -318,15 +391,33 @@ QWidget* SettingsTab::pagina_auto() {
 }
 
 void SettingsTab::cargar_dispositivos() {
-    audio::refrescar();
-    const std::pair<QComboBox*, bool> listas[] = {{in_index_, true}, {out_index_, false}};
-    for (const auto& [lista, entrada] : listas) {
+    // A back-end that hangs is not asked again on top of itself.
+    if (buscando_) return;
+    buscando_ = true;
+    for (QComboBox* c : {in_index_, out_index_}) c->setEnabled(false);
+    estado_audio->setText(L.AUDIO_BUSCANDO);
+    estado_audio->show();
+    espera_audio_->start();
+    if (!buzon_->pedir<Dispositivos>(servicios_.dispositivos,
+                                     [this](Dispositivos d) { mostrar_dispositivos(d); })) {
+        buscando_ = false;
+        espera_audio_->stop();
+    }
+}
+
+void SettingsTab::mostrar_dispositivos(const Dispositivos& d) {
+    buscando_ = false;
+    espera_audio_->stop();
+    estado_audio->hide();
+    const std::tuple<QComboBox*, bool, const QStringList&> listas[] = {
+        {in_index_, true, d.entradas}, {out_index_, false, d.salidas}};
+    for (const auto& [lista, entrada, dispositivos] : listas) {
+        lista->setEnabled(true);
         const QString valor = lista->currentIndex() >= 0
                                   ? lista->currentData().toString()
                                   : cfg.get(entrada ? &Ajustes::in_index : &Ajustes::out_index);
-        const QStringList dispositivos = audio::listar_dispositivos(entrada);
         lista->clear();
-        for (const QString& d : dispositivos) lista->addItem(d, d);
+        for (const QString& dispositivo : dispositivos) lista->addItem(dispositivo, dispositivo);
         if (valor.isEmpty()) continue;
         const QString encontrado = audio::buscar_en(valor, dispositivos);
         if (!encontrado.isEmpty()) {
@@ -441,11 +532,8 @@ void SettingsTab::guardar() {
     a.out_index = seleccion(out_index_);
 
     a.user_eqsl = user_eqsl_->text();
-    a.pass_eqsl = pass_eqsl_->text();
     a.qth_eqsl = qth_eqsl_->text();
     a.user_qrz = user_qrz_->text();
-    a.pass_qrz = pass_qrz_->text();
-    a.apikey_qrz = apikey_qrz_->text();
 
     a.rxctrl = rxctrl_->currentText();
     a.vox_threshold = vox_threshold_->value();
@@ -468,8 +556,21 @@ void SettingsTab::guardar() {
     a.auto_ = auto_->isChecked();
     a.auto_room = auto_room_->currentText().trimmed();
 
-    // One swap: a worker thread reading settings sees the old ones or the new ones.
-    cfg.set_valores(a);
+    // One swap: a worker thread reading settings sees the old ones or the new ones. A
+    // credential is taken only when the operator typed in its field: one never shown (the
+    // store not read yet, or read by an upload first) must not overwrite the stored one.
+    cfg.set_valores(a, false);
+    bool claves_cambiadas = false;
+    const std::pair<QLineEdit*, QString Ajustes::*> claves[] = {
+        {pass_eqsl_, &Ajustes::pass_eqsl},
+        {pass_qrz_, &Ajustes::pass_qrz},
+        {apikey_qrz_, &Ajustes::apikey_qrz}};
+    for (const auto& [campo, miembro] : claves) {
+        if (!campo->isModified()) continue;
+        cfg.set(miembro, campo->text());
+        campo->setModified(false);
+        claves_cambiadas = true;
+    }
     if (const Config::Guardado g = cfg.guardar(); !g) {
         // Applied for this run, but not kept: say so rather than ask for a restart that
         // would bring the old settings back.
@@ -477,6 +578,7 @@ void SettingsTab::guardar() {
     } else if (reiniciar && servicios_.toast) {
         servicios_.toast(L.POPUP_SETTING_RESET, QStringLiteral("red"));
     }
+    if (claves_cambiadas) guardar_credenciales();
     avisar_almacen();
     if (servicios_.aplicar_config) servicios_.aplicar_config();
 }

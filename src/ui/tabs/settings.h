@@ -3,6 +3,7 @@
 // It reaches the main window only through the services it is given.
 #include <QStringList>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "lang/textos.h"
 #include "ui/cuadros.h"
 
+class Buzon;
 class Config;
 class QCheckBox;
 class QComboBox;
@@ -20,6 +22,7 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
+class QTimer;
 
 // Field builders of the settings forms.
 namespace campos {
@@ -34,6 +37,16 @@ QSpinBox* spin(int minimo, int maximo, int valor);
 class SettingsTab : public QWidget {
     Q_OBJECT
 public:
+    // The device strings of the sound devices with input and with output channels.
+    struct Dispositivos {
+        QStringList entradas;
+        QStringList salidas;
+    };
+    // The audio layer's devices, enumerated afresh. Waits on the sound back-end.
+    static Dispositivos dispositivos_del_sistema();
+    // After this the tab tells that the sound system does not answer.
+    static constexpr std::chrono::milliseconds ESPERA_DISPOSITIVOS{5000};
+
     // What the tab asks of the main window.
     struct Servicios {
         // Runs the job on a worker thread and raises the event it returns.
@@ -44,6 +57,9 @@ public:
         std::function<void()> aplicar_config;
         // Serial port names that open now; the system's ports when not given.
         std::function<QStringList()> sondear_puertos;
+        // Runs on a worker; dispositivos_del_sistema when not given.
+        std::function<Dispositivos()> dispositivos;
+        std::chrono::milliseconds espera_dispositivos = ESPERA_DISPOSITIVOS;
         // Message boxes; the real ones when not given.
         Cuadros cuadros;
     };
@@ -59,7 +75,9 @@ public:
 
     SettingsTab(Config& cfg, const lang::Textos& L, Servicios servicios, QWidget* parent = nullptr);
 
-    // Re-enumerates the sound devices and refills both device lists, keeping the choice.
+    // Re-enumerates the sound devices on a worker and refills both device lists when they
+    // come, keeping the choice; meanwhile the lists hold the choice alone and say so. While
+    // one enumeration is under way another is not started.
     void cargar_dispositivos();
     void rxctrl_changed(const QString& mode);
     void txctrl_changed(const QString& mode);
@@ -76,6 +94,11 @@ public:
     QPushButton* btn_ids = nullptr;
     // Shown beside the passwords while no credential store keeps them.
     QLabel* sin_almacen = nullptr;
+    // What the credential store and the sound system are doing, while they are asked.
+    QLabel* estado_claves = nullptr;
+    QLabel* estado_audio = nullptr;
+    // Neither the store nor the sound system is being waited for.
+    bool en_reposo() const { return !leyendo_claves_ && guardando_claves_ == 0 && !buscando_; }
 
 protected:
     // The credential store is asked only once the tab shows the credentials.
@@ -91,10 +114,22 @@ private:
     QWidget* pagina_auto();
     void consultar_ids();
     bool validar();
+    void mostrar_dispositivos(const Dispositivos& d);
+    void pedir_credenciales();
+    void mostrar_credenciales();
+    void guardar_credenciales();
+    void claves_en_espera(const QString& texto);
 
     Config& cfg;
     const lang::Textos& L;
     Servicios servicios_;
+
+    Buzon* buzon_ = nullptr;
+    QTimer* espera_audio_ = nullptr;
+    bool buscando_ = false;
+    bool leyendo_claves_ = false;
+    int guardando_claves_ = 0;  // saves under way
+    bool claves_mostradas_ = false;
 
     QTabWidget* paginas_ = nullptr;
     // General
