@@ -16,8 +16,8 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QStringEncoder>
+#include <QTableView>
 #include <QTimer>
-#include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <atomic>
@@ -32,6 +32,7 @@
 #include "ui/ayudas.h"
 #include "ui/mensajes.h"
 #include "ui/qso_dialog.h"
+#include "ui/trabajos.h"
 
 using filtro_libro::Periodo;
 
@@ -147,12 +148,20 @@ LogbookTab::LogbookTab(Config& cfg, const lang::Textos& L, Servicios servicios, 
     modelo_ = new ModeloRegistro({L.TXT_LOG_CALL, L.TXT_LOG_NAME, L.TXT_LOG_DATE, L.TXT_LOG_TIME,
                                   L.TXT_LOG_BAND, L.TXT_LOG_MODE},
                                  this);
-    registro_ = new QTreeView(this);
+    // A table, not a tree: a tree lays out an item for every row after each filter or
+    // insertion, which took most of a keystroke at a million contacts; a table's rows all
+    // have one height and cost a few bytes each.
+    registro_ = new QTableView(this);
     registro_->setObjectName(QStringLiteral("registro"));
-    registro_->setRootIsDecorated(false);
-    registro_->setItemsExpandable(false);
-    registro_->setUniformRowHeights(true);  // keeps a list of 100 000 rows quick
-    registro_->setAllColumnsShowFocus(true);
+    registro_->setShowGrid(false);
+    registro_->setWordWrap(false);
+    registro_->setTabKeyNavigation(false);
+    registro_->setCornerButtonEnabled(false);
+    registro_->verticalHeader()->hide();
+    registro_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    registro_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    registro_->horizontalHeader()->setHighlightSections(false);
+    registro_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     registro_->setSelectionMode(QAbstractItemView::SingleSelection);
     registro_->setSelectionBehavior(QAbstractItemView::SelectRows);
     registro_->setModel(modelo_);
@@ -160,7 +169,7 @@ LogbookTab::LogbookTab(Config& cfg, const lang::Textos& L, Servicios servicios, 
     connect(registro_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         if (!seleccionando_) pedido_.reset();
     });
-    registro_->header()->setStretchLastSection(true);
+    registro_->horizontalHeader()->setStretchLastSection(true);
     const QList<int> guardados = cfg_.get(&Ajustes::columnas).value(QStringLiteral("registro"));
     for (int i = 0; i < int(std::size(ANCHOS)); ++i)
         registro_->setColumnWidth(i, i < guardados.size() ? guardados[i] : ANCHOS[i]);
@@ -458,6 +467,13 @@ void LogbookTab::seleccionar_fila(int fila) {
     registro_->scrollTo(i);
 }
 
+QList<int> LogbookTab::anchos() const {
+    QList<int> w;
+    for (int i = 0; i + 1 < registro_->horizontalHeader()->count(); ++i)
+        w << registro_->columnWidth(i);
+    return w;
+}
+
 std::optional<qint64> LogbookTab::seleccionado() const {
     const QModelIndexList filas = registro_->selectionModel()->selectedRows();
     if (filas.isEmpty()) return std::nullopt;
@@ -586,7 +602,8 @@ void LogbookTab::exportar() {
             const auto r = logbook::exportar_adif(
                 station, ids,
                 [&](const QString& trozo) {
-                    if (e->parar) return false;
+                    // The operator cancelled, or the program is ending: the file stays as it was.
+                    if (e->parar || parada_salida().is_set()) return false;
 #ifdef Q_OS_WIN
                     const QByteArray bytes =
                         codificar.encode(QString(trozo).replace(QLatin1Char('\n'), u"\r\n"));

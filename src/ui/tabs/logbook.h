@@ -3,6 +3,7 @@
 // logbook file, add/edit/delete through the contact dialog, ADIF export and the eQSL and
 // QRZ uploads of the contacts in view. It reaches the window only through what it is given.
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -22,7 +23,7 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
-class QTreeView;
+class QTableView;
 class QProgressDialog;
 class QPushButton;
 class QsoDialog;
@@ -49,7 +50,7 @@ public:
         // busy logbook file; empty: the program's background jobs.
         HilosLibro::Lanzar lanzar;
     };
-    static constexpr int PAGINA = 10000;
+    static constexpr int PAGINA = 5000;
     static constexpr int PRIMERA = 1000;
     // The real boxes, dialog and clock; toast and en_thread still to be given. Members
     // left empty when the tab is built are taken from here, but for those two.
@@ -69,8 +70,10 @@ public:
     bool ocupado() const { return cargando_ || hilos_->pendientes() > 0; }
     // Opens the contact dialog for a new contact with these filled in.
     void agregar(const QString& callsign = {}, const QString& name = {});
-    // The list, whose column widths the window saves.
-    QTreeView* registro() const { return registro_; }
+    // The list.
+    QTableView* registro() const { return registro_; }
+    // Its column widths, all but the last, which takes the rest: what the window saves.
+    QList<int> anchos() const;
 
 private:
     void usar_configurado();
@@ -119,7 +122,7 @@ private:
     QComboBox* periodo_;
     QDateEdit* desde_;
     QDateEdit* hasta_;
-    QTreeView* registro_;
+    QTableView* registro_;
     QLabel* contador_;
     std::vector<QPushButton*> botones_en_vista_;  // act on the rows in view: wait for all
 
