@@ -10,6 +10,7 @@
 #include "core/logbook/bd.h"
 #include "ui/qso_dialog.h"
 #include "ui/tabs/logbook.h"
+#include "ui/trabajos.h"
 #include "ui_logbook/fixture.h"
 
 namespace {
@@ -38,6 +39,13 @@ protected:
         s_.lanzar = HilosLibro::lanzar_qt();
         s_.toast = [this](const QString& t, const QString&) { toasts_ << t; };
         for (const char* c : {"EA1AAA", "EA2BBB", "EA3CCC"}) insertar(contacto(c));
+    }
+    void TearDown() override {
+        ConPestanaLibro::TearDown();
+        // The jobs' threads are joined here, as the program joins them at its end.
+        for (int i = 0; i < 200 && trabajos().activos() > 0; ++i) QTest::qWait(50);
+        EXPECT_EQ(trabajos().activos(), 0);
+        trabajos().recoger();
     }
     // Turns the event loop until `listo` holds or the store's 5-second wait has long passed.
     template <class F>
