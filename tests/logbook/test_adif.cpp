@@ -212,7 +212,9 @@ TEST_F(Adif, TheStreamedExportIsTheWholeTextInPiecesAndStopsWhenAsked) {
         ASSERT_TRUE(entero.ok());
         EXPECT_EQ(junto, entero.valor());
         EXPECT_EQ(ultimo_progreso, junto.count(QLatin1Char('\n')));
-        if (ids == &todos_ids) EXPECT_GT(piezas, 2);
+        if (ids == &todos_ids) {
+            EXPECT_GT(piezas, 2);
+        }
     }
     // A writer that refuses the second piece stops the export there.
     int piezas = 0;
