@@ -1,14 +1,23 @@
 // The logbook tab, shown offscreen, on generated logbooks of 100 000 and 1 000 000
 // contacts (the second is the first ten times): the time until the whole list is in,
-// the longest the interface thread was held by one step meanwhile, and filter keystrokes.
+// the longest the interface thread was held by one step meanwhile, filter keystrokes, and
+// the ADIF export of every contact (time, peak memory, the longest gap between heartbeats of
+// the interface thread) beside the sqlite3 program writing the same bytes.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
 #include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
-#include <QTreeView>
+#include <QTimer>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -46,13 +55,31 @@ QString libro(int contactos) {
 Config& ajustes() {
     static Config cfg(QDir(carpeta().path()).filePath(QStringLiteral("config.ini")),
                       credenciales_en_memoria());
+    static const bool hecho = [] {
+        cfg.set(&Ajustes::my_call, QStringLiteral("EA1XYZ"));
+        return true;
+    }();
+    (void)hecho;
     return cfg;
+}
+
+// Where the export writes: what the save dialog answers.
+QString destino_adif() {
+    return QDir(carpeta().path()).filePath(QStringLiteral("export.adi"));
 }
 
 std::unique_ptr<LogbookTab> pestana() {
     LogbookTab::Servicios s;
     s.toast = [](const QString&, const QString&) {};
     s.en_thread = [](std::function<Evento()>) {};
+    // The tab takes the real boxes when no question is answered: start from them.
+    s.cuadros = cuadros_qt();
+    s.cuadros.guardar_archivo = [](QWidget*, const QString&, const QString&, const QString&, bool) {
+        return destino_adif();
+    };
+    s.cuadros.error = [](QWidget*, const QString&, const QString& texto) {
+        std::fprintf(stderr, "error box: %s\n", qPrintable(texto));
+    };
     auto tab = std::make_unique<LogbookTab>(ajustes(), lang::english, std::move(s));
     tab->resize(1000, 700);
     tab->show();
@@ -67,6 +94,57 @@ template <class T>
 bool cargando(const T& tab) {
     if constexpr (requires { tab.cargando(); }) return tab.cargando();
     return false;
+}
+
+// Whether the tab still works on the store; an earlier build did all of it at once.
+template <class T>
+bool ocupado(const T& tab) {
+    if constexpr (requires { tab.ocupado(); }) return tab.ocupado();
+    return false;
+}
+
+// Runs `empezar` from the event loop and turns the loop until `listo`, with a heartbeat
+// every 10 ms on the interface thread; the longest gap between two beats, in ms.
+template <class F, class G>
+double con_latido(F&& empezar, G&& listo) {
+    QEventLoop bucle;
+    QTimer latido;
+    latido.setInterval(10);
+    QElapsedTimer reloj;
+    qint64 ultimo = 0;
+    double peor = 0;
+    QObject::connect(&latido, &QTimer::timeout, [&] {
+        const qint64 ahora = reloj.nsecsElapsed();
+        peor = std::max(peor, double(ahora - ultimo) / 1e6);
+        ultimo = ahora;
+        if (listo()) bucle.quit();
+    });
+    QTimer::singleShot(0, [&] {
+        empezar();
+        const qint64 ahora = reloj.nsecsElapsed();
+        peor = std::max(peor, double(ahora - ultimo) / 1e6);
+        ultimo = ahora;
+    });
+    reloj.start();
+    latido.start();
+    bucle.exec();
+    return peor;
+}
+
+// Memory of the process from /proc, in MB: its resident set now or its peak since the last
+// reset.
+double memoria_mb(const char* campo) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& l : f.readAll().split('\n')) {
+        if (l.startsWith(campo))
+            return l.mid(qsizetype(std::strlen(campo))).trimmed().split(' ')[0].toDouble() / 1024;
+    }
+    return 0;
+}
+void reiniciar_pico() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly)) f.write("5");
 }
 
 // Runs the event loop until the list is complete; the longest single pass, in ms.
@@ -137,6 +215,106 @@ void BM_tecla_nombre(benchmark::State& state) {
     teclas(state, "filtro_name", {"j", "jo", "jos", "jose", "jos", "jo", "j", ""});
 }
 BENCHMARK(BM_tecla_nombre)->Arg(BASE)->Arg(10 * BASE)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_exportar_adif(benchmark::State& state) {
+    const QString ruta = libro(int(state.range(0)));
+    if (ruta.isEmpty() || !logbook::usar_libro(ruta).ok()) return state.SkipWithError("no logbook");
+    auto tab = pestana();
+    hasta_completa(*tab);
+    QPushButton* adif = nullptr;
+    for (auto* b : tab->findChildren<QPushButton*>()) {
+        if (b->text() == QLatin1String("ADIF")) adif = b;
+    }
+    if (!adif) return state.SkipWithError("no ADIF button");
+    double peor = 0, pico = 0;
+    for (auto _ : state) {
+        QFile::remove(destino_adif());
+        QCoreApplication::processEvents();
+        reiniciar_pico();
+        const double antes = memoria_mb("VmRSS:");
+        QElapsedTimer total;
+        total.start();
+        peor = std::max(peor, con_latido([&] { adif->click(); }, [&] { return !ocupado(*tab); }));
+        state.SetIterationTime(double(total.nsecsElapsed()) / 1e9);
+        pico = std::max(pico, memoria_mb("VmHWM:") - antes);
+    }
+    QFile hecho(destino_adif());
+    qint64 lineas = 0;
+    if (hecho.open(QIODevice::ReadOnly)) {
+        while (!hecho.atEnd()) lineas += hecho.read(1 << 20).count('\n');
+    }
+    if (lineas != state.range(0)) return state.SkipWithError("the file lacks contacts");
+    state.counters["peak_rss_growth_mb"] = pico;
+    state.counters["max_heartbeat_gap_ms"] = peor;
+    state.counters["file_mb"] = double(hecho.size()) / 1e6;
+}
+BENCHMARK(BM_exportar_adif)
+    ->Arg(BASE)
+    ->Arg(10 * BASE)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// The same file written by the sqlite3 program from one query; checked byte for byte
+// against the program's export of the same logbook.
+const char* const ADIF_SQL = R"sql(.output %1
+SELECT '<station_callsign:6>EA1XYZ'
+ || '<call:' || length(trim(ifnull(callsign, ''))) || '>' || trim(ifnull(callsign, ''))
+ || '<qso_date:' || length(d) || '>' || substr(d, 5) || substr(d, 3, 2) || substr(d, 1, 2)
+ || '<time_on:' || length(t) || '>' || t
+ || '<band:' || length(trim(ifnull(band, ''))) || '>' || trim(ifnull(band, ''))
+ || '<freq:' || length(trim(ifnull(frecuency, ''))) || '>' || trim(ifnull(frecuency, ''))
+ || '<mode:' || length(m) || '>' || m
+ || '<rst_rcvd:2>59<rst_sent:2>59<tx_pwr:1>5'
+ || '<comment:' || length(trim(ifnull(comment, ''))) || '>' || trim(ifnull(comment, ''))
+ || '<eor>'
+FROM (SELECT *, replace(trim(ifnull(date, '')), '/', '') AS d,
+             replace(trim(ifnull(time, '')), ':', '') AS t,
+             CASE WHEN ifnull(mode, '') = '' THEN 'DIGITALVOICE' ELSE trim(mode) END AS m
+      FROM log ORDER BY id);
+)sql";
+
+bool iguales(const QString& a, const QString& b) {
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    while (!fa.atEnd()) {
+        if (fa.read(1 << 20) != fb.read(1 << 20)) return false;
+    }
+    return true;
+}
+
+void BM_sqlite3_escribe_el_mismo_adif(benchmark::State& state) {
+    const QString ruta = libro(int(state.range(0)));
+    if (ruta.isEmpty()) return state.SkipWithError("no logbook");
+    const QString salida = QDir(carpeta().path()).filePath(QStringLiteral("sqlite3.adi"));
+    const QByteArray script = QString::fromLatin1(ADIF_SQL).arg(salida).toUtf8();
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        QProcess p;
+        p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), ruta});
+        p.write(script);
+        p.closeWriteChannel();
+        if (!p.waitForFinished(600000) || p.exitCode() != 0) return state.SkipWithError("sqlite3");
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+    }
+    // Our export of the same logbook, for the comparison.
+    if (!logbook::usar_libro(ruta).ok()) return state.SkipWithError("no logbook");
+    auto tab = pestana();
+    hasta_completa(*tab);
+    for (auto* b : tab->findChildren<QPushButton*>()) {
+        if (b->text() == QLatin1String("ADIF"))
+            con_latido([&] { b->click(); }, [&] { return !ocupado(*tab); });
+    }
+    if (!iguales(salida, destino_adif())) state.SkipWithError("the two files differ");
+}
+BENCHMARK(BM_sqlite3_escribe_el_mismo_adif)
+    ->Arg(BASE)
+    ->Arg(10 * BASE)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 

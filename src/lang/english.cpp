@@ -157,6 +157,12 @@ const Textos english{
     .LIBRO_NO_ENCONTRADO = "Database {} not found, using the default database.",
     .LIBRO_CREADA = "Database created: {}",
     .LIBRO_ABIERTA = "Database opened: {}",
+    .LIBRO_LEYENDO = "Reading the logbook...",
+    .LIBRO_NO_LEIDO = "The logbook could not be read: {}",
+    .LIBRO_GUARDANDO = "Saving the contact...",
+    .LIBRO_NO_GUARDADO =
+        "The contact was not saved: {}\n\nIt is still in the dialog: press Accept to try again.",
+    .ADIF_EXPORTANDO = "Writing the ADIF file...",
 
     .NO_CALLSIGN = "You did not enter the callsign or it is incomplete",
     .ENTER_BAND = "Enter the band",

@@ -158,6 +158,13 @@ const Textos portugues{
     .LIBRO_NO_ENCONTRADO = "O banco de dados {} não foi encontrado, usando o banco padrão.",
     .LIBRO_CREADA = "Banco de dados criado: {}",
     .LIBRO_ABIERTA = "Banco de dados aberto: {}",
+    .LIBRO_LEYENDO = "Lendo o livro de registros...",
+    .LIBRO_NO_LEIDO = "Não foi possível ler o livro de registros: {}",
+    .LIBRO_GUARDANDO = "Salvando o contato...",
+    .LIBRO_NO_GUARDADO =
+        "O contato não foi salvo: {}\n\nEle continua no diálogo: pressione Aceitar para tentar de "
+        "novo.",
+    .ADIF_EXPORTANDO = "Gravando o arquivo ADIF...",
 
     .NO_CALLSIGN = "Você não informou o indicativo ou ele está incompleto",
     .ENTER_BAND = "Informe a banda",

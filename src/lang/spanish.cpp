@@ -160,6 +160,13 @@ const Textos spanish{
     .LIBRO_NO_ENCONTRADO = "No se encontró la base de datos {}, se usa la base por defecto.",
     .LIBRO_CREADA = "Base de datos creada: {}",
     .LIBRO_ABIERTA = "Base de datos abierta: {}",
+    .LIBRO_LEYENDO = "Leyendo el libro de guardia...",
+    .LIBRO_NO_LEIDO = "No se pudo leer el libro de guardia: {}",
+    .LIBRO_GUARDANDO = "Guardando el contacto...",
+    .LIBRO_NO_GUARDADO =
+        "El contacto no se guardó: {}\n\nSigue en el diálogo: pulse Aceptar para intentarlo de "
+        "nuevo.",
+    .ADIF_EXPORTANDO = "Escribiendo el archivo ADIF...",
 
     .NO_CALLSIGN = "No ingreso el indicativo o esta incompleto",
     .ENTER_BAND = "Ingrese la banda",

@@ -704,7 +704,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     tomar(QStringLiteral("escuchados"), tab_main->log);
     tomar(QStringLiteral("online"), tab_main->online);
     tomar(QStringLiteral("monitor"), tab_monitor->tabla);
-    tomar(QStringLiteral("registro"), tab_logbook->registro());
+    anchos.insert(QStringLiteral("registro"), tab_logbook->anchos());
     tomar(QStringLiteral("orvane"), tab_orvane->tabla);
     const QString ventana = QString::fromLatin1(saveGeometry().toBase64());
     const Ajustes actuales = cfg->valores();

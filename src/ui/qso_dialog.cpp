@@ -6,13 +6,16 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimeEdit>
+#include <QTimer>
 #include <functional>
 
 #include "core/logbook/logbook.h"
 #include "core/registros.h"
+#include "lang/formato.h"
 #include "ui/ayudas.h"
 #include "ui/tabs/logbook_modelo.h"
 
@@ -21,6 +24,8 @@ namespace {
 const QString FORMATO_FECHA = QStringLiteral("dd/MM/yyyy");
 const QString FORMATO_HORA = QStringLiteral("HH:mm");
 const QString TITULO_ERROR = QStringLiteral("Error");
+// A contact being edited that could not be read is read again this much later.
+constexpr int REINTENTO_MS = 1000;
 
 // Enter in a field runs `accion` and goes no further: it confirms that field instead of
 // pressing the dialog's default button.
@@ -46,8 +51,12 @@ private:
 
 QsoDialog::QsoDialog(QWidget* parent, const QString& titulo, const lang::Textos& L,
                      std::optional<qint64> id, const QString& callsign, const QString& name,
-                     Cuadros cuadros)
-    : QDialog(parent), L(L), id_(id), cuadros_(std::move(cuadros)) {
+                     Cuadros cuadros, HilosLibro::Lanzar lanzar)
+    : QDialog(parent),
+      L(L),
+      id_(id),
+      cuadros_(std::move(cuadros)),
+      hilos_(new HilosLibro(std::move(lanzar), this)) {
     setWindowTitle(titulo);
     setModal(true);
 
@@ -85,6 +94,15 @@ QsoDialog::QsoDialog(QWidget* parent, const QString& titulo, const lang::Textos&
     comentario_->setObjectName(QStringLiteral("comentario"));
 
     auto* botones = aceptar_cancelar(this, L, [this] { aceptar(); });
+    for (QAbstractButton* b : botones->buttons()) {
+        if (botones->buttonRole(b) == QDialogButtonBox::AcceptRole)
+            aceptar_ = static_cast<QPushButton*>(b);
+    }
+    estado_ = new QLabel(this);
+    estado_->setObjectName(QStringLiteral("estado_libro"));
+    estado_->setTextFormat(Qt::PlainText);
+    estado_->setWordWrap(true);
+    estado_->hide();
 
     auto* forma = new QFormLayout(this);
     forma->addRow(L.MY_DLG_ESTATION, estacion_);
@@ -95,6 +113,7 @@ QsoDialog::QsoDialog(QWidget* parent, const QString& titulo, const lang::Textos&
     forma->addRow(L.MY_DLG_FRECUENCY, frecuencia_);
     forma->addRow(L.MY_DLG_MODE, modo_);
     forma->addRow(L.MY_DLG_COMMENT, comentario_);
+    forma->addRow(estado_);
     forma->addRow(botones);
 
     // Choosing an entry, or confirming typed text with Enter; typing alone does not count.
@@ -122,12 +141,42 @@ QString QsoDialog::frecuencia_de(const QString& banda) {
 }
 
 void QsoDialog::prellenar() {
-    QString banda, frecuencia, comentario, modo;
-    if (id_) {
-        const auto fila = logbook::registro(*id_);
-        if (!fila.ok()) {
-            cuadros_.error(this, TITULO_ERROR, fila.error().texto());
-        } else if (const auto& r = fila.valor()) {
+    using bd::Resultado;
+    if (!id_) {
+        llenar({}, {}, {}, {});
+        hilos_->correr<Resultado<std::optional<logbook::FilaUltimo>>>(
+            [] { return logbook::ultimo(); },
+            [this](Resultado<std::optional<logbook::FilaUltimo>> fila) {
+                if (!fila.ok()) {
+                    // The fields stay empty for the operator to fill.
+                    ocupado(false, lang::formato(L.LIBRO_NO_LEIDO, fila.error().texto()));
+                } else if (const auto& u = fila.valor()) {
+                    llenar(u->band, u->frecuency, u->comment, u->mode);
+                }
+            });
+        return;
+    }
+    // Until the stored contact is in the fields, Accept would write what they show now
+    // over it, and what the operator typed meanwhile would be replaced.
+    for (QWidget* w : std::initializer_list<QWidget*>{estacion_, nombre_, fecha_, hora_, banda_,
+                                                      frecuencia_, modo_, comentario_})
+        w->setEnabled(leido_);
+    ocupado(true, L.LIBRO_LEYENDO);
+    hilos_->correr<Resultado<std::optional<logbook::FilaRegistro>>>(
+        [id = *id_] { return logbook::registro(id); },
+        [this](Resultado<std::optional<logbook::FilaRegistro>> fila) {
+            if (!fila.ok()) {
+                estado_->setText(lang::formato(L.LIBRO_NO_LEIDO, fila.error().texto()));
+                QTimer::singleShot(REINTENTO_MS, this, [this] { prellenar(); });
+                return;
+            }
+            leido_ = true;
+            for (QWidget* w : std::initializer_list<QWidget*>{
+                     estacion_, nombre_, fecha_, hora_, banda_, frecuencia_, modo_, comentario_})
+                w->setEnabled(true);
+            ocupado(false);
+            const auto& r = fila.valor();
+            if (!r) return llenar({}, {}, {}, {});
             estacion_->setText(r->callsign);
             nombre_->setText(r->name);
             // Read as the logbook tab reads it. A text that does not read shows the current
@@ -138,26 +187,27 @@ void QsoDialog::prellenar() {
                 hora_->setTime(t);
             fecha_guardada_ = r->date;
             hora_guardada_ = r->time;
-            banda = r->band;
-            frecuencia = r->frecuency;
-            comentario = r->comment;
-            modo = r->mode;
-        }
-    } else {
-        const auto fila = logbook::ultimo();
-        if (!fila.ok()) {
-            cuadros_.error(this, TITULO_ERROR, fila.error().texto());
-        } else if (const auto& u = fila.valor()) {
-            banda = u->band;
-            frecuencia = u->frecuency;
-            comentario = u->comment;
-            modo = u->mode;
-        }
-    }
-    banda_->setEditText(banda);
-    frecuencia_->setText(frecuencia);
-    modo_->setEditText(modo.isEmpty() ? QString::fromUtf8(MODOS[0]) : modo);
-    comentario_->setText(comentario);
+            banda_->setEditText(r->band);
+            frecuencia_->setText(r->frecuency);
+            modo_->setEditText(r->mode.isEmpty() ? QString::fromUtf8(MODOS[0]) : r->mode);
+            comentario_->setText(r->comment);
+        });
+}
+
+void QsoDialog::llenar(const QString& banda, const QString& frecuencia, const QString& comentario,
+                       const QString& modo) {
+    // What the operator has typed meanwhile stays.
+    if (!banda_->lineEdit()->isModified()) banda_->setEditText(banda);
+    if (!frecuencia_->isModified()) frecuencia_->setText(frecuencia);
+    if (!modo_->lineEdit()->isModified())
+        modo_->setEditText(modo.isEmpty() ? QString::fromUtf8(MODOS[0]) : modo);
+    if (!comentario_->isModified()) comentario_->setText(comentario);
+}
+
+void QsoDialog::ocupado(bool si, const QString& estado) {
+    aceptar_->setEnabled(!si);
+    estado_->setText(estado);
+    estado_->setVisible(!estado.isEmpty());
 }
 
 void QsoDialog::elegir_banda() {
@@ -181,27 +231,9 @@ void QsoDialog::avisar(const QString& texto, QWidget* campo) {
     campo->setFocus();
 }
 
-bool QsoDialog::confirmar_duplicado(const QString& callsign) {
-    const auto previo = logbook::existe(callsign);
-    if (!previo.ok()) {
-        cuadros_.error(this, TITULO_ERROR, previo.error().texto());
-        return false;
-    }
-    const auto& e = previo.valor();
-    if (!e) return true;
-    const QStringList lineas = {
-        L.REGISTERED_CONTACT + e->callsign,
-        QString(),
-        L.MY_DLG_FECHA + QStringLiteral(": ") + e->date,
-        L.MY_DLG_TIME + QStringLiteral(": ") + e->time,
-        L.MY_DLG_BAND + QStringLiteral(": ") + e->band,
-        QString(),
-        QStringLiteral("¿ Desea continuar ?"),
-    };
-    return cuadros_.preguntar(this, L.LOGBOOK_TITLE, lineas.join(QLatin1Char('\n')));
-}
-
 void QsoDialog::aceptar() {
+    // A read or a save is under way.
+    if (!aceptar_->isEnabled()) return;
     const Contacto c = contacto();
     if (c.callsign.size() < 4) {
         avisar(L.NO_CALLSIGN, estacion_);
@@ -215,13 +247,47 @@ void QsoDialog::aceptar() {
         avisar(L.ENTER_FRECUENCY, frecuencia_);
         return;
     }
-    if (!id_ && !confirmar_duplicado(c.callsign)) return;
+    if (id_) return seguir_guardando(c);
+    ocupado(true, L.LIBRO_LEYENDO);
+    hilos_->correr<bd::Resultado<std::optional<logbook::FilaExiste>>>(
+        [callsign = c.callsign] { return logbook::existe(callsign); },
+        [this, c](bd::Resultado<std::optional<logbook::FilaExiste>> previo) {
+            ocupado(false);
+            if (!previo.ok()) {
+                cuadros_.error(this, TITULO_ERROR,
+                               lang::formato(L.LIBRO_NO_GUARDADO, previo.error().texto()));
+                return;
+            }
+            if (const auto& e = previo.valor()) {
+                const QStringList lineas = {
+                    L.REGISTERED_CONTACT + e->callsign,
+                    QString(),
+                    L.MY_DLG_FECHA + QStringLiteral(": ") + e->date,
+                    L.MY_DLG_TIME + QStringLiteral(": ") + e->time,
+                    L.MY_DLG_BAND + QStringLiteral(": ") + e->band,
+                    QString(),
+                    QStringLiteral("¿ Desea continuar ?"),
+                };
+                if (!cuadros_.preguntar(this, L.LOGBOOK_TITLE, lineas.join(QLatin1Char('\n'))))
+                    return;
+            }
+            seguir_guardando(c);
+        });
+}
+
+void QsoDialog::seguir_guardando(const Contacto& c) {
     if (!cuadros_.preguntar(this, L.LOGBOOK_TITLE, L.QUESTION_SAVE)) return;
-    const auto escrito = id_ ? logbook::actualizar(*id_, c) : logbook::insertar(c);
-    if (!escrito.ok()) {
-        // Nothing was written: the dialog stays open with the entry, so nothing is lost.
-        cuadros_.error(this, TITULO_ERROR, escrito.error().texto());
-        return;
-    }
-    accept();
+    ocupado(true, L.LIBRO_GUARDANDO);
+    hilos_->correr<bd::Resultado<void>>(
+        [id = id_, c] { return id ? logbook::actualizar(*id, c) : logbook::insertar(c); },
+        [this](bd::Resultado<void> escrito) {
+            ocupado(false);
+            if (!escrito.ok()) {
+                // Nothing was written: the entry stays in the dialog for another try.
+                cuadros_.error(this, TITULO_ERROR,
+                               lang::formato(L.LIBRO_NO_GUARDADO, escrito.error().texto()));
+                return;
+            }
+            accept();
+        });
 }

@@ -10,10 +10,13 @@
 
 #include "lang/textos.h"
 #include "ui/cuadros.h"
+#include "ui/tabs/logbook_hilos.h"
 
 class QComboBox;
 class QDateEdit;
+class QLabel;
 class QLineEdit;
+class QPushButton;
 class QTimeEdit;
 struct Contacto;
 
@@ -31,7 +34,8 @@ public:
     // `id` names the contact to edit; nothing adds a new one.
     QsoDialog(QWidget* parent, const QString& titulo, const lang::Textos& L,
               std::optional<qint64> id = std::nullopt, const QString& callsign = {},
-              const QString& name = {}, Cuadros cuadros = cuadros_qt());
+              const QString& name = {}, Cuadros cuadros = cuadros_qt(),
+              HilosLibro::Lanzar lanzar = {});
 
     // The frequency that goes with a band text.
     static QString frecuencia_de(const QString& banda);
@@ -40,13 +44,20 @@ public:
     static QDate fecha_de(const QString& guardada);
 
 private:
+    // The logbook is read and written on a worker: the window never waits on a busy file.
     void prellenar();
+    void llenar(const QString& banda, const QString& frecuencia, const QString& comentario,
+                const QString& modo);
+    void guardar(const Contacto& c);
+    // While the store works: Accept waits, the line under the form says what happens.
+    void ocupado(bool si, const QString& estado = {});
     void elegir_banda();
     void aceptar();
     Contacto contacto() const;
     // Shows the box and moves the focus to the field to mend.
     void avisar(const QString& texto, QWidget* campo);
-    bool confirmar_duplicado(const QString& callsign);
+    // After the duplicate question (when one is asked), the save question and the save.
+    void seguir_guardando(const Contacto& c);
 
     const lang::Textos& L;
     std::optional<qint64> id_;
@@ -63,4 +74,8 @@ private:
     // the field.
     std::optional<QString> fecha_guardada_;
     std::optional<QString> hora_guardada_;
+    QLabel* estado_;
+    QPushButton* aceptar_;
+    HilosLibro* hilos_;
+    bool leido_ = false;  // editing: the stored contact is in the fields
 };

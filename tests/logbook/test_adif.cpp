@@ -169,3 +169,58 @@ TEST_F(Adif, AFailedReadIsAnErrorNotAnEmptyExport) {
     EXPECT_FALSE(adif(QStringLiteral("EA1XYZ")).ok());
     EXPECT_FALSE(adif_qrz(QStringLiteral("EA1XYZ")).ok());
 }
+
+// The streamed export gives the same text as the whole one, in pieces, for any choice of
+// contacts across many pages, and stops where its writer says so.
+TEST_F(Adif, TheStreamedExportIsTheWholeTextInPiecesAndStopsWhenAsked) {
+    {
+        bd::Conexion con(libro(), bd::Apertura::existente);
+        bd::Transaccion t(con);
+        bd::Sentencia s(con,
+                        "INSERT INTO log (callsign, name, date, time, band, comment, frecuency, "
+                        "mode) VALUES (?1, 'Zoë', '05/03/2024', '14:20', '2m', ?2, '144.000', '')");
+        for (int i = 0; i < 9000; ++i) {
+            s.bind(1, QStringLiteral("LU%1X").arg(i))
+                .bind(2, i % 7 ? QString() : QStringLiteral("ñ😀"));
+            s.ejecutar();
+            s.reiniciar();
+        }
+        t.confirmar();
+    }
+    std::vector<qint64> todos_ids, pares, sueltos;
+    for (qint64 id = 1; id <= 9000; ++id) {
+        todos_ids.push_back(id);
+        if (id % 2 == 0) pares.push_back(id);
+    }
+    sueltos = {1, 4500, 4501, 8999, 9000, 12000};  // the last one is no contact
+    for (const auto* ids : {&todos_ids, &pares, &sueltos}) {
+        QString junto;
+        int piezas = 0;
+        qsizetype ultimo_progreso = 0;
+        const auto r = exportar_adif(
+            QStringLiteral("EA1XYZ"), *ids,
+            [&](const QString& trozo) {
+                junto += trozo;
+                ++piezas;
+                return true;
+            },
+            [&](qsizetype hechos) { ultimo_progreso = hechos; });
+        ASSERT_TRUE(r.ok());
+        EXPECT_TRUE(r.valor());
+        const auto entero = adif(QStringLiteral("EA1XYZ"), FormaAdif::adif,
+                                 QList<qint64>(ids->begin(), ids->end()));
+        ASSERT_TRUE(entero.ok());
+        EXPECT_EQ(junto, entero.valor());
+        EXPECT_EQ(ultimo_progreso, junto.count(QLatin1Char('\n')));
+        if (ids == &todos_ids) {
+            EXPECT_GT(piezas, 2);
+        }
+    }
+    // A writer that refuses the second piece stops the export there.
+    int piezas = 0;
+    const auto r = exportar_adif(QStringLiteral("EA1XYZ"), todos_ids,
+                                 [&](const QString&) { return ++piezas < 2; });
+    ASSERT_TRUE(r.ok());
+    EXPECT_FALSE(r.valor());
+    EXPECT_EQ(piezas, 2);
+}

@@ -109,3 +109,41 @@ TEST_F(Csv, OversizedRowAndMissingFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The quick test that lets a look-up skip reading rows: false only where the reader would
+// find no field equal to the text, whatever quoting the file uses.
+TEST_F(Csv, AFieldIsRuledOutOnlyWhenItsBytesAreNowhere) {
+    const QByteArray datos =
+        "ID,CALLSIGN,NAME\n"
+        "1,LU1ABC,Juan\r\n"
+        "2,\"EA2XYZ\",\"Núñez, Ana\"\n"
+        "3,\"A\"\"B\",x\n"
+        "4,\"C\r\nD\",y\n"
+        "5,LU1ABCD,z";
+    const QString ruta = archivo(datos);
+    struct Caso {
+        const char* campo;
+        bool puede;
+    };
+    const Caso casos[] = {
+        {"LU1ABC", true},  {"EA2XYZ", true},   {"Núñez, Ana", true},
+        {"LU9ZZZ", false}, {"EA2XYZW", false}, {"A\"B", true},
+        {"C\nD", true},    {"", true},         {"Zoë", false},
+    };
+    const Lectura todo = leer(ruta, 1 << 16);
+    for (const Caso& c : casos) {
+        const std::string_view campo(c.campo);
+        EXPECT_EQ(LectorCsv::puede_contener(ruta, campo), c.puede) << c.campo;
+        if (c.puede) continue;
+        for (const auto& fila : todo.filas) {
+            for (const auto& f : fila) EXPECT_NE(f, campo) << c.campo;
+        }
+    }
+    // Nothing to read rules nothing out; an empty file holds nothing.
+    EXPECT_TRUE(LectorCsv::puede_contener(dir_.filePath(QStringLiteral("no.csv")), "LU1ABC"));
+    EXPECT_FALSE(LectorCsv::puede_contener(archivo({}), "LU1ABC"));
+}
+
+}  // namespace

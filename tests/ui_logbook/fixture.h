@@ -7,7 +7,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QTreeView>
+#include <QTableView>
 #include <deque>
 #include <memory>
 
@@ -18,6 +18,13 @@
 #include "logbook/fixture.h"
 #include "ui/cuadros.h"
 #include "ui/tabs/logbook.h"
+
+// Runs the store's work at once on the calling thread: the tab and the dialog then behave
+// as if the logbook answered instantly. The tests of a busy logbook use real threads.
+inline bool en_el_acto(std::function<void()> job) {
+    job();
+    return true;
+}
 
 // One box as it was shown.
 struct Caja {
@@ -96,6 +103,7 @@ protected:
         ConVentanas::SetUp();
         s_.en_thread = [this](std::function<Evento()> f) { trabajos_.push_back(std::move(f)); };
         s_.cuadros = guion_.cuadros();
+        s_.lanzar = en_el_acto;
     }
     void TearDown() override {
         tab_.reset();

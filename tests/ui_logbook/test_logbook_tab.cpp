@@ -2,9 +2,10 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
-#include <QTreeView>
 
 #include "core/core.h"
 #include "core/logbook/adif.h"
@@ -365,6 +366,45 @@ TEST_F(Pestana, ExportWritesTheContactsInView) {
     EXPECT_EQ(toasts_.size(), avisos);
     ASSERT_FALSE(guion_.cajas.empty());
     EXPECT_EQ(guion_.cajas.back().tipo, "error");
+}
+
+// The export runs on a worker behind a progress dialog; cancelling it leaves no file and no
+// message, and frees the button for the next export.
+TEST_F(Pestana, ACancelledExportLeavesNoFileAndSaysNothing) {
+    for (const char* c : {"AA1AA", "BB1BB"}) insertar(contacto(c));
+    std::vector<std::function<void()>> diferidos;
+    bool diferir = false;
+    s_.lanzar = [&](std::function<void()> job) {
+        if (diferir) {
+            diferidos.push_back(std::move(job));
+        } else {
+            job();
+        }
+        return true;
+    };
+    abrir();
+    const QString destino = ruta("cancelado.adi");
+    diferir = true;
+    guion_.archivos = {destino};
+    boton("ADIF")->click();
+    ASSERT_EQ(diferidos.size(), 1u);
+    EXPECT_FALSE(boton("ADIF")->isEnabled());
+    auto* progreso = tab_->findChild<QProgressDialog*>(QStringLiteral("progreso_adif"));
+    ASSERT_NE(progreso, nullptr);
+    emit progreso->canceled();
+    diferir = false;
+    diferidos[0]();
+    EXPECT_FALSE(QFile::exists(destino));
+    EXPECT_TRUE(guion_.cajas.empty());
+    EXPECT_TRUE(toasts_.empty());
+    EXPECT_TRUE(boton("ADIF")->isEnabled());
+
+    guion_.archivos = {destino};
+    boton("ADIF")->click();
+    QFile f(destino);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().count("<eor>\n"), 2);
+    ASSERT_EQ(toasts_.size(), 1u);
 }
 
 TEST_F(Pestana, UploadsNeedCredentialsAskAndRunOnAWorker) {

@@ -5,8 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
-#include <QTreeView>
 
 #include "lang/formato.h"
 #include "ui/qso_dialog.h"
@@ -125,18 +125,24 @@ TEST_F(Paginas, FiltersAndTheChosenBandHoldAcrossPages) {
 }
 
 TEST_F(Paginas, ALongReadJoinsTheViewInDoublingsNotPageByPage) {
-    // 64 contacts a page at a time: the view lays out all its rows on each insertion.
+    // 64 contacts a page at a time: the view lays out all its rows each time rows join it.
     for (int i = 0; i < 57; ++i) insertar(contacto(QStringLiteral("CC%1").arg(i)));
     s_.pagina = 1;
     abrir();
-    int inserciones = 0;
+    int uniones = 0;
+    QObject::connect(tab_->registro()->model(), &QAbstractItemModel::layoutChanged,
+                     [&] { ++uniones; });
     QObject::connect(tab_->registro()->model(), &QAbstractItemModel::rowsInserted,
-                     [&] { ++inserciones; });
+                     [&] { ADD_FAILURE() << "rows join as a new layout"; });
+    // A row the operator picked during the read stays picked and in place.
+    tab_->registro()->setCurrentIndex(tab_->registro()->model()->index(0, 0));
     completar();
     EXPECT_EQ(en_vista().size(), 64);
     EXPECT_EQ(contador(), cuenta(64, 64));
-    // After the first page: 2, 4, 8, 16, 32 and 64 rows in view, one insertion each.
-    EXPECT_EQ(inserciones, 6);
+    // After the first page: 2, 4, 8, 16, 32 and 64 rows in view, one join each.
+    EXPECT_EQ(uniones, 6);
+    EXPECT_EQ(seleccion(), "AA1");
+    EXPECT_EQ(tab_->registro()->currentIndex().row(), 0);
 
     // A filter typed during a read loses none of the contacts held back meanwhile.
     tab_->cargar();

@@ -16,7 +16,7 @@ protected:
     std::unique_ptr<QsoDialog> abrir(std::optional<qint64> id = std::nullopt,
                                      const QString& call = {}, const QString& name = {}) {
         return std::make_unique<QsoDialog>(nullptr, QStringLiteral("t"), L, id, call, name,
-                                           guion_.cuadros());
+                                           guion_.cuadros(), en_el_acto);
     }
     template <class T>
     static T* campo(QsoDialog& d, const char* nombre) {

@@ -13,6 +13,8 @@ namespace {
 
 // Characters of a usual record with its line end: the export text is sized once.
 constexpr qsizetype LARGO_TIPICO = 230;
+// Characters handed on at a time by a streamed export.
+constexpr qsizetype TROZO = 1 << 16;
 
 using Corto = QVarLengthArray<QChar, 32>;
 
@@ -91,6 +93,32 @@ bd::Resultado<QString> adif(const QString& station_callsign, FormaAdif forma,
         [&](qsizetype maximo) { texto.reserve(maximo * LARGO_TIPICO); });
     if (!r) return r.error();
     return texto;
+}
+
+bd::Resultado<bool> exportar_adif(const QString& station_callsign, const std::vector<qint64>& ids,
+                                  const std::function<bool(const QString& trozo)>& escribir,
+                                  const std::function<void(qsizetype hechos)>& progreso) {
+    const QStringView comentario = nombre_comentario(FormaAdif::adif);
+    QString trozo;
+    trozo.reserve(TROZO + 4 * LARGO_TIPICO);
+    qsizetype hechos = 0;
+    bool completo = true;
+    auto entregar = [&] {
+        if (!escribir(trozo)) return false;
+        trozo.clear();
+        if (progreso) progreso(hechos);
+        return true;
+    };
+    auto r = recorrer_ordenados(&ids, [&](qint64, const Contacto& c) {
+        registro_adif(trozo, station_callsign, c, comentario);
+        trozo += QLatin1Char('\n');
+        ++hechos;
+        if (trozo.size() >= TROZO && !entregar()) return completo = false;
+        return true;
+    });
+    if (!r) return r.error();
+    if (completo && !trozo.isEmpty() && !entregar()) completo = false;
+    return completo;
 }
 
 bd::Resultado<QStringList> registros_adif(const QString& station_callsign, FormaAdif forma,

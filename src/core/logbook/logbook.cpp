@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QSet>
 #include <algorithm>
+#include <iterator>
+#include <limits>
 #include <mutex>
 
 #include "core/core.h"
@@ -41,12 +43,62 @@ using bd::Conexion;
 using bd::Sentencia;
 using bd::Transaccion;
 
+// Contacts read per statement when a long list is walked.
+constexpr size_t PAGINA_LECTURA = 4096;
+
 std::mutex g_libro_lock;
 std::optional<QString> g_libro;  // empty: the default file
 
-void migrar(Conexion& con) {
-    if (!con.columnas("log").contains(QStringLiteral("mode"))) {
-        con.ejecutar("ALTER TABLE log ADD COLUMN mode TEXT");
+bool tiene_mode(Conexion& con) {
+    return con.columnas("log").contains(QStringLiteral("mode"));
+}
+
+// Step 1: the `mode` column, which files made before it lack.
+void paso_mode(Conexion& con) {
+    if (!tiene_mode(con)) con.ejecutar("ALTER TABLE log ADD COLUMN mode TEXT");
+}
+
+// The numbered steps of the logbook's schema, in order. A file keeps the number of the last
+// step it has in its user_version; files made before the numbering have 0 (with or without
+// `mode`, which is why its step still looks). The contest tables of the same file are not
+// counted here.
+struct Paso {
+    int version;
+    void (*aplicar)(Conexion&);
+    const char* sentencia;  // sets user_version to `version`
+};
+constexpr Paso PASOS[] = {
+    {1, paso_mode, "PRAGMA user_version = 1"},
+};
+constexpr int VERSION = PASOS[std::size(PASOS) - 1].version;
+
+int version_de(Conexion& con) {
+    Sentencia s(con, "PRAGMA user_version");
+    return s.paso() ? int(s.entero(0)) : 0;
+}
+
+// Brings the file up to VERSION, each step in a transaction of its own. A file that is
+// already there is only read, so taking a logbook into use never waits for a writer.
+void migrar(const QString& ruta) {
+    Conexion con(ruta, Apertura::existente);
+    const int version = version_de(con);
+    if (version >= VERSION) {
+        // A file from a newer program keeps its number; it still needs what this one reads.
+        if (version > VERSION && !tiene_mode(con)) {
+            Transaccion t(con);
+            paso_mode(con);
+            t.confirmar();
+        }
+        return;
+    }
+    for (const Paso& paso : PASOS) {
+        Transaccion t(con);
+        // Read again under the write lock: another program may have taken the step meanwhile.
+        if (version_de(con) < paso.version) {
+            paso.aplicar(con);
+            con.ejecutar(paso.sentencia);
+        }
+        t.confirmar();
     }
 }
 
@@ -85,11 +137,13 @@ QString DATABASE() {
 Resultado<void> crear(const QString& ruta) {
     const QString archivo = ruta.isEmpty() ? DATABASE() : ruta;
     return bd::capturar([&] {
-        Conexion con(archivo, Apertura::crear);
-        Transaccion t(con);
-        con.ejecutar(ESQUEMA);
-        migrar(con);
-        t.confirmar();
+        {
+            Conexion con(archivo, Apertura::crear);
+            Transaccion t(con);
+            con.ejecutar(ESQUEMA);
+            t.confirmar();
+        }
+        migrar(archivo);
     });
 }
 
@@ -103,7 +157,7 @@ Resultado<void> usar_libro(const QString& ruta) {
         std::lock_guard lock(g_libro_lock);
         g_libro = ruta;
     }
-    return bd::escribir(ruta, migrar);
+    return bd::capturar([&] { migrar(ruta); });
 }
 
 bool es_libro(const QString& ruta) {
@@ -250,21 +304,65 @@ Resultado<void> eliminar_todos() {
 Resultado<void> recorrer(const std::optional<QList<qint64>>& ids,
                          const std::function<void(qint64 id, const Contacto&)>& visita,
                          const std::function<void(qsizetype maximo)>& antes) {
+    std::vector<qint64> elegidos;
+    if (ids) {
+        elegidos.assign(ids->begin(), ids->end());
+        std::sort(elegidos.begin(), elegidos.end());
+        elegidos.erase(std::unique(elegidos.begin(), elegidos.end()), elegidos.end());
+    }
+    return recorrer_ordenados(
+        ids ? &elegidos : nullptr,
+        [&](qint64 id, const Contacto& c) {
+            visita(id, c);
+            return true;
+        },
+        antes);
+}
+
+Resultado<void> recorrer_ordenados(const std::vector<qint64>* ids,
+                                   const std::function<bool(qint64 id, const Contacto&)>& visita,
+                                   const std::function<void(qsizetype maximo)>& antes) {
     return bd::capturar([&] {
-        QSet<qint64> elegidos;
-        if (ids) elegidos = QSet<qint64>(ids->begin(), ids->end());
-        if (ids && elegidos.isEmpty()) return;
+        if (ids && ids->empty()) return;
         Conexion con(libro(), Apertura::existente);
-        if (antes) antes(ids ? elegidos.size() : contar(con));
+        if (antes) antes(ids ? qsizetype(ids->size()) : contar(con));
+        // Each page is its own statement, so its read lock ends with it.
         Sentencia s(con,
                     "SELECT id, callsign, name, date, time, band, comment, frecuency, mode "
-                    "FROM log ORDER BY id");
+                    "FROM log WHERE id > ?1 AND id <= ?2 ORDER BY id LIMIT ?3");
         bd::TextosCompartidos t;
-        while (s.paso()) {
-            const qint64 id = s.entero(0);
-            if (ids && !elegidos.contains(id)) continue;
-            visita(id, Contacto{t(s, 1), t(s, 2), t(s, 3), t(s, 4), t(s, 5), t(s, 6), t(s, 7),
-                                t(s, 8)});
+        qint64 despues_de = std::numeric_limits<qint64>::min();
+        size_t siguiente = 0;  // the next wanted id in `ids`
+        for (;;) {
+            // Without ids, a page of rows; with them, the rows up to the page's last wanted id.
+            qint64 hasta = std::numeric_limits<qint64>::max();
+            if (ids) {
+                if (siguiente >= ids->size()) return;
+                hasta = (*ids)[std::min(siguiente + PAGINA_LECTURA, ids->size()) - 1];
+            }
+            s.bind(1, despues_de).bind(2, hasta).bind(3, qint64(ids ? -1 : PAGINA_LECTURA));
+            int leidas = 0;
+            while (s.paso()) {
+                ++leidas;
+                const qint64 id = s.entero(0);
+                despues_de = id;
+                if (ids) {
+                    while (siguiente < ids->size() && (*ids)[siguiente] < id) ++siguiente;
+                    if (siguiente >= ids->size() || (*ids)[siguiente] != id) continue;
+                    ++siguiente;
+                }
+                if (!visita(id, Contacto{t(s, 1), t(s, 2), t(s, 3), t(s, 4), t(s, 5), t(s, 6),
+                                         t(s, 7), t(s, 8)}))
+                    return;
+            }
+            s.reiniciar();
+            if (ids) {
+                // Ids that no contact has up to the page's end are passed by.
+                despues_de = std::max(despues_de, hasta);
+                while (siguiente < ids->size() && (*ids)[siguiente] <= hasta) ++siguiente;
+            } else if (leidas < int(PAGINA_LECTURA)) {
+                return;
+            }
         }
     });
 }

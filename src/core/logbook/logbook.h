@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "core/logbook/bd.h"
 #include "core/registros.h"
@@ -49,12 +50,13 @@ Q_DECLARE_TYPEINFO(logbook::FilaRegistros, Q_RELOCATABLE_TYPE);
 namespace logbook {
 
 // Opens `ruta` (the default file when empty), creating it but not its folder, applies
-// ESQUEMA and adds the `mode` column when it is missing.
+// ESQUEMA and then the numbered steps the file has not had yet.
 Resultado<void> crear(const QString& ruta = {});
 
 // The logbook in use; the default file until `usar_libro` changes it.
 QString libro();
-// Makes `ruta` the logbook in use, then adds the `mode` column when it is missing.
+// Makes `ruta` the logbook in use, then gives it the numbered steps of the schema that it
+// has not had yet (each in a transaction; a file that has them all is only read).
 Resultado<void> usar_libro(const QString& ruta);
 // True when `ruta` is an SQLite file whose `log` has the eight columns before `mode`.
 // Opened read-only; any failure gives false.
@@ -77,11 +79,17 @@ Resultado<void> insertar(const Contacto& contacto);
 Resultado<void> actualizar(qint64 id, const Contacto& contacto);
 Resultado<void> eliminar(qint64 id);
 Resultado<void> eliminar_todos();
-// Hands every contact to `visita` in ascending id, one at a time (a long logbook is never
-// held whole); only those whose id is in `ids` when given. `antes`, when given, first
-// learns how many contacts may come, to size what it builds.
+// Hands every contact to `visita` in ascending id, one at a time, read in pages of short
+// reads (a long logbook is never held whole, and no read lock is held between pages, so a
+// writer such as the contest responder is never kept waiting for long); only those whose id
+// is in `ids` when given. `antes`, when given, first learns how many contacts may come, to
+// size what it builds. `visita` returning false stops the walk.
 Resultado<void> recorrer(const std::optional<QList<qint64>>& ids,
                          const std::function<void(qint64 id, const Contacto&)>& visita,
                          const std::function<void(qsizetype maximo)>& antes = {});
+// The same over ids in ascending order, stopping when `visita` gives false.
+Resultado<void> recorrer_ordenados(const std::vector<qint64>* ids,
+                                   const std::function<bool(qint64 id, const Contacto&)>& visita,
+                                   const std::function<void(qsizetype maximo)>& antes = {});
 
 }  // namespace logbook

@@ -11,13 +11,17 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QStringEncoder>
+#include <QTableView>
 #include <QTimer>
-#include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 
 #include "core/config.h"
 #include "core/core.h"
@@ -29,6 +33,7 @@
 #include "ui/buzon.h"
 #include "ui/mensajes.h"
 #include "ui/qso_dialog.h"
+#include "ui/trabajos.h"
 
 using filtro_libro::Periodo;
 
@@ -41,6 +46,20 @@ const QString FORMATO_FECHA = QStringLiteral("dd/MM/yyyy");
 const QString FORMATO_CLAVE = QStringLiteral("yyyyMMdd");
 constexpr int ANCHOS[] = {115, 180, 110, 70, 70};
 constexpr int DEMORA_AVISO_MS = 1500;
+// How often a running export tells how far it is.
+constexpr auto AVISO_PROGRESO = std::chrono::milliseconds(100);
+
+// How a switch of logbook file on a worker ended.
+struct Cambio {
+    bool valido = true;  // false: the file is no logbook
+    std::optional<bd::Error> error;
+};
+
+// How an export on a worker ended: written, stopped by the operator, or failed with a text.
+struct FinExportacion {
+    bool hecho = false;
+    QString falla;
+};
 
 QString absoluta(const QString& ruta) {
     return QDir::cleanPath(QFileInfo(ruta).absoluteFilePath());
@@ -66,11 +85,16 @@ LogbookTab::Servicios LogbookTab::servicios_qt() {
     s.cuadros = cuadros_qt();
     s.ejecutar_dialogo = [](QsoDialog& d) { return d.exec() == QDialog::Accepted; };
     s.hoy = [] { return QDateTime::currentDateTimeUtc().date(); };
+    s.lanzar = HilosLibro::lanzar_qt();
     return s;
 }
 
 LogbookTab::LogbookTab(Config& cfg, const lang::Textos& L, Servicios servicios, QWidget* parent)
-    : QWidget(parent), cfg_(cfg), L(L), s_(std::move(servicios)) {
+    : QWidget(parent),
+      cfg_(cfg),
+      L(L),
+      s_(std::move(servicios)),
+      hilos_(new HilosLibro(s_.lanzar, this)) {
     Q_ASSERT(s_.toast && s_.en_thread);
     const Servicios qt = servicios_qt();
     if (!s_.cuadros.preguntar) s_.cuadros = qt.cuadros;
@@ -125,12 +149,20 @@ LogbookTab::LogbookTab(Config& cfg, const lang::Textos& L, Servicios servicios, 
     modelo_ = new ModeloRegistro({L.TXT_LOG_CALL, L.TXT_LOG_NAME, L.TXT_LOG_DATE, L.TXT_LOG_TIME,
                                   L.TXT_LOG_BAND, L.TXT_LOG_MODE},
                                  this);
-    registro_ = new QTreeView(this);
+    // A table, not a tree: a tree lays out an item for every row after each filter or
+    // insertion, which took most of a keystroke at a million contacts; a table's rows all
+    // have one height and cost a few bytes each.
+    registro_ = new QTableView(this);
     registro_->setObjectName(QStringLiteral("registro"));
-    registro_->setRootIsDecorated(false);
-    registro_->setItemsExpandable(false);
-    registro_->setUniformRowHeights(true);  // keeps a list of 100 000 rows quick
-    registro_->setAllColumnsShowFocus(true);
+    registro_->setShowGrid(false);
+    registro_->setWordWrap(false);
+    registro_->setTabKeyNavigation(false);
+    registro_->setCornerButtonEnabled(false);
+    registro_->verticalHeader()->hide();
+    registro_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    registro_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    registro_->horizontalHeader()->setHighlightSections(false);
+    registro_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     registro_->setSelectionMode(QAbstractItemView::SingleSelection);
     registro_->setSelectionBehavior(QAbstractItemView::SelectRows);
     registro_->setModel(modelo_);
@@ -138,7 +170,7 @@ LogbookTab::LogbookTab(Config& cfg, const lang::Textos& L, Servicios servicios, 
     connect(registro_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         if (!seleccionando_) pedido_.reset();
     });
-    registro_->header()->setStretchLastSection(true);
+    registro_->horizontalHeader()->setStretchLastSection(true);
     const QList<int> guardados = cfg_.get(&Ajustes::columnas).value(QStringLiteral("registro"));
     for (int i = 0; i < int(std::size(ANCHOS)); ++i)
         registro_->setColumnWidth(i, i < guardados.size() ? guardados[i] : ANCHOS[i]);
@@ -200,7 +232,6 @@ LogbookTab::LogbookTab(Config& cfg, const lang::Textos& L, Servicios servicios, 
     hasta_->setEnabled(false);
 
     usar_configurado();
-    cargar();
 }
 
 LogbookTab::~LogbookTab() = default;
@@ -219,17 +250,33 @@ void LogbookTab::fallo_en(const QString& ruta, const bd::Error& error) {
 
 void LogbookTab::usar_configurado() {
     const QString ajuste = cfg_.get(&Ajustes::logbook);
-    if (!ajuste.isEmpty()) {
-        const QString ruta = QDir(core::BASE_DIR()).filePath(ajuste);
-        if (!logbook::es_libro(ruta) || !logbook::usar_libro(ruta).ok()) {
-            (void)logbook::usar_libro(logbook::DATABASE());
-            // The window may not be shown yet; the notice waits until it is.
-            QTimer::singleShot(DEMORA_AVISO_MS, this, [this, ajuste] {
-                toast(lang::formato(L.LIBRO_NO_ENCONTRADO, ajuste), ROJO);
-            });
-        }
+    if (ajuste.isEmpty()) {
+        mostrar_libro();
+        return cargar();
     }
-    mostrar_libro();
+    // The list waits for the file; a reload asked meanwhile is done once it is in use.
+    ++generacion_;
+    cargando_ = true;
+    pedido_ = Pedido{};
+    habilitar_botones();
+    const QString ruta = QDir(core::BASE_DIR()).filePath(ajuste);
+    hilos_->correr<bool>(
+        [ruta] {
+            if (logbook::es_libro(ruta) && logbook::usar_libro(ruta).ok()) return true;
+            (void)logbook::usar_libro(logbook::DATABASE());
+            return false;
+        },
+        [this, ajuste](bool usado) {
+            if (!usado) {
+                // The window may not be shown yet; the notice waits until it is.
+                QTimer::singleShot(DEMORA_AVISO_MS, this, [this, ajuste] {
+                    toast(lang::formato(L.LIBRO_NO_ENCONTRADO, ajuste), ROJO);
+                });
+            }
+            mostrar_libro();
+            const Pedido p = pedido_.value_or(Pedido{});
+            cargar(p.id, p.posicion);
+        });
 }
 
 void LogbookTab::mostrar_libro() {
@@ -238,12 +285,29 @@ void LogbookTab::mostrar_libro() {
     libro_->setToolTip(QDir::toNativeSeparators(absoluta(ruta)));
 }
 
-void LogbookTab::cambiar_a(const QString& ruta, const QString& mensaje) {
-    const QString antes = logbook::libro();
-    if (const auto r = logbook::usar_libro(ruta); !r.ok()) {
-        (void)logbook::usar_libro(antes);
-        return fallo_en(ruta, r.error());
-    }
+void LogbookTab::cambiar_a(const QString& ruta, const QString& mensaje, bool crear) {
+    hilos_->correr<Cambio>(
+        [ruta, crear]() -> Cambio {
+            if (crear) {
+                if (auto r = logbook::crear(ruta); !r.ok()) return {true, r.error()};
+            } else if (!logbook::es_libro(ruta)) {
+                return {false, std::nullopt};
+            }
+            const QString antes = logbook::libro();
+            if (auto r = logbook::usar_libro(ruta); !r.ok()) {
+                (void)logbook::usar_libro(antes);
+                return {true, r.error()};
+            }
+            return {};
+        },
+        [this, ruta, mensaje](Cambio c) {
+            if (!c.valido) return s_.cuadros.error(this, L.LOGBOOK_TITLE, L.LIBRO_INVALIDO);
+            if (c.error) return fallo_en(ruta, *c.error);
+            cambiado(ruta, mensaje);
+        });
+}
+
+void LogbookTab::cambiado(const QString& ruta, const QString& mensaje) {
     const QDir base(core::BASE_DIR());
     const QString relativa = base.relativeFilePath(absoluta(ruta));
     const bool fuera = relativa.startsWith(QLatin1String("..")) || QDir::isAbsolutePath(relativa);
@@ -263,44 +327,61 @@ void LogbookTab::nueva_base() {
     if (ruta.isEmpty()) return;
     if (QFileInfo(ruta).suffix().isEmpty()) ruta += QStringLiteral(".db3");
     if (QFileInfo::exists(ruta)) return s_.cuadros.error(this, L.LOGBOOK_TITLE, L.LIBRO_EXISTE);
-    if (const auto r = logbook::crear(ruta); !r.ok()) return fallo_en(ruta, r.error());
-    cambiar_a(ruta, L.LIBRO_CREADA);
+    cambiar_a(ruta, L.LIBRO_CREADA, true);
 }
 
 void LogbookTab::abrir_base() {
     const QString ruta = s_.cuadros.abrir_archivo(
         this, L.LIBRO_ABRIR, QFileInfo(logbook::libro()).absolutePath(), L.LIBRO_TIPO);
     if (ruta.isEmpty()) return;
-    if (!logbook::es_libro(ruta)) return s_.cuadros.error(this, L.LOGBOOK_TITLE, L.LIBRO_INVALIDO);
-    cambiar_a(ruta, L.LIBRO_ABIERTA);
+    cambiar_a(ruta, L.LIBRO_ABIERTA, false);
 }
 
 void LogbookTab::cargar(std::optional<qint64> id, int posicion) {
     ++generacion_;
-    modelo_->vaciar(filtro());
     pedido_ = Pedido{id, posicion};
     cargando_ = true;
-    // Enough to fill the list at once; a large logbook follows behind.
-    leer_pagina(generacion_, std::min(std::max(1, s_.pagina), PRIMERA));
+    habilitar_botones();
+    // Enough to fill the list at once; a large logbook follows behind. The rows shown stay
+    // until it comes.
+    leer_pagina(generacion_, std::min(std::max(1, s_.pagina), PRIMERA), true);
 }
 
-void LogbookTab::leer_pagina(unsigned generacion, int pagina) {
+void LogbookTab::leer_pagina(unsigned generacion, int pagina, bool primera) {
     if (generacion != generacion_) return;
-    auto filas = logbook::registros(modelo_->ultimo_id(), pagina);
+    using Filas = bd::Resultado<QList<logbook::FilaRegistros>>;
+    hilos_->correr<Filas>([despues_de = primera ? 0 : modelo_->ultimo_id(),
+                           pagina] { return logbook::registros(despues_de, pagina); },
+                          [this, generacion, pagina, primera](Filas filas) {
+                              // A newer reload made this page stale.
+                              if (generacion != generacion_) return;
+                              if (primera) modelo_->vaciar(filtro());
+                              pagina_leida(pagina, filas);
+                          });
+}
+
+void LogbookTab::pagina_leida(int pagina,
+                              const bd::Resultado<QList<logbook::FilaRegistros>>& filas) {
     if (!filas.ok()) fallo_en(logbook::libro(), filas.error());
     const bool hay_mas = filas.ok() && filas.valor().size() == pagina;
     if (filas.ok()) modelo_->agregar(filas.valor());
     if (!hay_mas) modelo_->mostrar();
     cargando_ = hay_mas;
-    for (QPushButton* b : botones_en_vista_) b->setEnabled(!cargando_);
+    habilitar_botones();
     // A band that is gone falls back to "All", and the rows are filtered by that.
     if (llenar_bandas()) aplicar_filtro();
     contador_->setText(lang::formato(L.FILTRO_CONTADOR, modelo_->en_vista(), modelo_->total()));
     resolver_seleccion();
     if (hay_mas) {
-        QTimer::singleShot(0, this,
-                           [this, generacion] { leer_pagina(generacion, std::max(1, s_.pagina)); });
+        // One page per turn of the event loop, whatever runs the reads.
+        QTimer::singleShot(0, this, [this, generacion = generacion_] {
+            leer_pagina(generacion, std::max(1, s_.pagina), false);
+        });
     }
+}
+
+void LogbookTab::habilitar_botones() {
+    for (QPushButton* b : botones_en_vista_) b->setEnabled(!cargando_ && !exportacion_);
 }
 
 void LogbookTab::resolver_seleccion() {
@@ -387,6 +468,13 @@ void LogbookTab::seleccionar_fila(int fila) {
     registro_->scrollTo(i);
 }
 
+QList<int> LogbookTab::anchos() const {
+    QList<int> w;
+    for (int i = 0; i + 1 < registro_->horizontalHeader()->count(); ++i)
+        w << registro_->columnWidth(i);
+    return w;
+}
+
 std::optional<qint64> LogbookTab::seleccionado() const {
     const QModelIndexList filas = registro_->selectionModel()->selectedRows();
     if (filas.isEmpty()) return std::nullopt;
@@ -427,7 +515,7 @@ void LogbookTab::limpiar_filtros() {
 }
 
 void LogbookTab::agregar(const QString& callsign, const QString& name) {
-    QsoDialog d(this, L.ADD_LOGBOOK, L, std::nullopt, callsign, name, s_.cuadros);
+    QsoDialog d(this, L.ADD_LOGBOOK, L, std::nullopt, callsign, name, s_.cuadros, s_.lanzar);
     if (!s_.ejecutar_dialogo(d)) return;
     cargar(std::nullopt, -1);
     toast(L.POPUP_ADD_LOGBOOK);
@@ -436,7 +524,7 @@ void LogbookTab::agregar(const QString& callsign, const QString& name) {
 void LogbookTab::editar() {
     const auto id = seleccionado();
     if (!id) return;
-    QsoDialog d(this, L.EDIT_LOGBOOK, L, id, {}, {}, s_.cuadros);
+    QsoDialog d(this, L.EDIT_LOGBOOK, L, id, {}, {}, s_.cuadros, s_.lanzar);
     if (!s_.ejecutar_dialogo(d)) return;
     cargar(id);
     toast(L.POPUP_EDIT_LOGBOOK);
@@ -446,19 +534,25 @@ void LogbookTab::borrar() {
     const auto id = seleccionado();
     if (!id || !s_.cuadros.preguntar(this, L.LOGBOOK_TITLE, L.QUESTION_DELETE)) return;
     const int posicion = modelo_->posicion(*id);
-    if (const auto r = logbook::eliminar(*id); !r.ok())
-        return fallo_en(logbook::libro(), r.error());
-    cargar(std::nullopt, posicion);
-    toast(L.POPUP_DEL_LOGBOOK, ROJO);
+    hilos_->correr<bd::Resultado<void>>([id = *id] { return logbook::eliminar(id); },
+                                        [this, posicion](bd::Resultado<void> r) {
+                                            if (!r.ok())
+                                                return fallo_en(logbook::libro(), r.error());
+                                            cargar(std::nullopt, posicion);
+                                            toast(L.POPUP_DEL_LOGBOOK, ROJO);
+                                        });
 }
 
 void LogbookTab::borrar_todos() {
     if (modelo_->total() == 0 || !s_.cuadros.preguntar(this, L.LOGBOOK_TITLE, L.QUESTION_DEL_ALL))
         return;
-    if (const auto r = logbook::eliminar_todos(); !r.ok())
-        return fallo_en(logbook::libro(), r.error());
-    cargar();
-    toast(L.POPUP_ALLDEL_LOGBOOK, ROJO);
+    hilos_->correr<bd::Resultado<void>>([] { return logbook::eliminar_todos(); },
+                                        [this](bd::Resultado<void> r) {
+                                            if (!r.ok())
+                                                return fallo_en(logbook::libro(), r.error());
+                                            cargar();
+                                            toast(L.POPUP_ALLDEL_LOGBOOK, ROJO);
+                                        });
 }
 
 std::vector<qint64> LogbookTab::ids_en_vista() const {
@@ -468,32 +562,87 @@ std::vector<qint64> LogbookTab::ids_en_vista() const {
     return ids;
 }
 
+struct LogbookTab::Exportacion {
+    std::atomic<bool> parar{false};
+    QPointer<QProgressDialog> progreso;  // the interface thread only
+};
+
 void LogbookTab::exportar() {
-    const auto ids = ids_en_vista();
-    if (ids.empty()) return;
+    auto ids = ids_en_vista();
+    if (ids.empty() || exportacion_) return;
     QString ruta =
         s_.cuadros.guardar_archivo(this, QStringLiteral("ADIF"), {},
                                    QStringLiteral("ADIF file (*.adi *.adif);;All files (*)"), true);
     if (ruta.isEmpty()) return;
     if (!QFileInfo(ruta).fileName().contains(QLatin1Char('.'))) ruta += QStringLiteral(".adi");
 
-    const auto texto = logbook::adif(cfg_.get(&Ajustes::my_call), logbook::FormaAdif::adif,
-                                     QList<qint64>(ids.begin(), ids.end()));
-    if (!texto.ok()) return fallo_en(logbook::libro(), texto.error());
-    QString contenido = texto.valor();
+    auto e = std::make_shared<Exportacion>();
+    exportacion_ = e;
+    habilitar_botones();
+    const int total = int(ids.size());
+    // Shown only when the export takes a while; the window stays usable meanwhile.
+    auto* progreso = new QProgressDialog(L.ADIF_EXPORTANDO, L.MY_BTN_CANCEL, 0, total, this);
+    progreso->setObjectName(QStringLiteral("progreso_adif"));
+    progreso->setWindowModality(Qt::NonModal);
+    progreso->setAutoClose(false);
+    progreso->setAutoReset(false);
+    progreso->setMinimumDuration(500);
+    connect(progreso, &QProgressDialog::canceled, this, [e] { e->parar = true; });
+    e->progreso = progreso;
+
+    hilos_->correr<FinExportacion>(
+        [e, ids = std::move(ids), ruta, station = cfg_.get(&Ajustes::my_call),
+         avisar = hilos_->mensajero()]() -> FinExportacion {
+            // Written whole or not at all: a failed export never leaves half a file in place.
+            QSaveFile archivo(ruta);
+            if (!archivo.open(QIODevice::WriteOnly))
+                return {false, mensajes::en_archivo(ruta, archivo.errorString())};
+            QStringEncoder codificar(QStringEncoder::System);
+            QString falla;
+            auto ultimo_aviso = std::chrono::steady_clock::now();
+            const auto r = logbook::exportar_adif(
+                station, ids,
+                [&](const QString& trozo) {
+                    // The operator cancelled, or the program is ending: the file stays as it was.
+                    if (e->parar || parada_salida().is_set()) return false;
 #ifdef Q_OS_WIN
-    contenido.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+                    const QByteArray bytes =
+                        codificar.encode(QString(trozo).replace(QLatin1Char('\n'), u"\r\n"));
+#else
+                    const QByteArray bytes = codificar.encode(trozo);
 #endif
-    QStringEncoder codificar(QStringEncoder::System);
-    const QByteArray bytes = codificar.encode(contenido);
-    if (codificar.hasError()) return fallo(QDir::toNativeSeparators(ruta));
-    // Written whole or not at all: a failed export never leaves half a file in place.
-    QSaveFile archivo(ruta);
-    if (!archivo.open(QIODevice::WriteOnly) || archivo.write(bytes) != bytes.size() ||
-        !archivo.commit()) {
-        return fallo(mensajes::en_archivo(ruta, archivo.errorString()));
-    }
-    toast(L.ADIF_CREATE + QDir::toNativeSeparators(absoluta(ruta)));
+                    if (codificar.hasError()) {
+                        falla = QDir::toNativeSeparators(ruta);
+                        return false;
+                    }
+                    if (archivo.write(bytes) != bytes.size()) {
+                        falla = mensajes::en_archivo(ruta, archivo.errorString());
+                        return false;
+                    }
+                    return true;
+                },
+                [&](qsizetype hechos) {
+                    const auto ahora = std::chrono::steady_clock::now();
+                    if (ahora - ultimo_aviso < AVISO_PROGRESO) return;
+                    ultimo_aviso = ahora;
+                    avisar([e, hechos] {
+                        if (e->progreso) e->progreso->setValue(int(hechos));
+                    });
+                });
+            if (!r.ok()) return {false, mensajes::en_archivo(logbook::libro(), r.error().texto())};
+            if (!r.valor()) return {false, falla};
+            if (!archivo.commit())
+                return {false, mensajes::en_archivo(ruta, archivo.errorString())};
+            return {true, {}};
+        },
+        [this, e, ruta](FinExportacion fin) {
+            if (e->progreso) e->progreso->deleteLater();
+            exportacion_.reset();
+            habilitar_botones();
+            if (fin.hecho) return toast(L.ADIF_CREATE + QDir::toNativeSeparators(absoluta(ruta)));
+            // Stopped by the operator: nothing is written and nothing needs saying.
+            if (!fin.falla.isEmpty()) fallo(fin.falla);
+        });
 }
 
 void LogbookTab::subir(bool qrz) {

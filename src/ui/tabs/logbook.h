@@ -3,9 +3,11 @@
 // logbook file, add/edit/delete through the contact dialog, ADIF export and the eQSL and
 // QRZ uploads of the contacts in view. It reaches the window only through what it is given.
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "core/events.h"
 #include "lang/textos.h"
 #include "ui/cuadros.h"
+#include "ui/tabs/logbook_hilos.h"
 #include "ui/tabs/logbook_modelo.h"
 
 class Buzon;
@@ -21,7 +24,8 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
-class QTreeView;
+class QTableView;
+class QProgressDialog;
 class QPushButton;
 class QsoDialog;
 
@@ -43,8 +47,11 @@ public:
         // is built or reloaded, the rest one page per turn of the event loop, so the
         // interface never waits on a whole large logbook.
         int pagina = PAGINA;
+        // Starts the store's work on another thread, so the interface never waits on a
+        // busy logbook file; empty: the program's background jobs.
+        HilosLibro::Lanzar lanzar;
     };
-    static constexpr int PAGINA = 10000;
+    static constexpr int PAGINA = 5000;
     static constexpr int PRIMERA = 1000;
     // The real boxes, dialog and clock; toast and en_thread still to be given. Members
     // left empty when the tab is built are taken from here, but for those two.
@@ -60,18 +67,28 @@ public:
     std::optional<qint64> seleccionado() const;
     // True while pages of the logbook are still to come.
     bool cargando() const { return cargando_; }
+    // True while the store is still working for the tab (a read, a write, an export).
+    bool ocupado() const { return cargando_ || hilos_->pendientes() > 0; }
     // Opens the contact dialog for a new contact with these filled in.
     void agregar(const QString& callsign = {}, const QString& name = {});
-    // The list, whose column widths the window saves.
-    QTreeView* registro() const { return registro_; }
+    // The list.
+    QTableView* registro() const { return registro_; }
+    // Its column widths, all but the last, which takes the rest: what the window saves.
+    QList<int> anchos() const;
 
 private:
     void usar_configurado();
-    void cambiar_a(const QString& ruta, const QString& mensaje);
+    // Makes `ruta` the logbook in use on a worker; `crear` first makes the file, otherwise
+    // the file must be a logbook.
+    void cambiar_a(const QString& ruta, const QString& mensaje, bool crear);
+    void cambiado(const QString& ruta, const QString& mensaje);
     void mostrar_libro();
     void nueva_base();
     void abrir_base();
-    void leer_pagina(unsigned generacion, int cuantos);
+    // The first page replaces the rows shown once it comes; later ones add to them.
+    void leer_pagina(unsigned generacion, int cuantos, bool primera);
+    void pagina_leida(int pedidas, const bd::Resultado<QList<logbook::FilaRegistros>>& filas);
+    void habilitar_botones();
     void resolver_seleccion();
     // True when the chosen band is gone and "All" took its place.
     bool llenar_bandas();
@@ -100,6 +117,7 @@ private:
     Servicios s_;
     Buzon* claves_ = nullptr;  // made at the first upload
     bool leyendo_claves_ = false;
+    HilosLibro* hilos_;
     ModeloRegistro* modelo_;
     QLabel* libro_;
     QLineEdit* filtro_call_;
@@ -109,7 +127,7 @@ private:
     QComboBox* periodo_;
     QDateEdit* desde_;
     QDateEdit* hasta_;
-    QTreeView* registro_;
+    QTableView* registro_;
     QLabel* contador_;
     std::vector<QPushButton*> botones_en_vista_;  // act on the rows in view: wait for all
 
@@ -123,4 +141,7 @@ private:
     };
     std::optional<Pedido> pedido_;
     bool seleccionando_ = false;
+    // The export being written, with its stop and what the operator sees of it.
+    struct Exportacion;
+    std::shared_ptr<Exportacion> exportacion_;
 };

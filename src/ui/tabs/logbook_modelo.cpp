@@ -89,8 +89,8 @@ void ModeloRegistro::agregar(const QList<logbook::FilaRegistros>& pagina) {
                           comments_.numero(r.comment, filtro_libro::normalizar)});
     }
     extender_pases();
-    // The view lays out all of its rows again after each insertion. Joining it only once as
-    // many contacts wait as it accounts for keeps a long read to a few layouts, not one a page.
+    // Each join costs the view work over all of its rows. Joining it only once as many
+    // contacts wait as it accounts for keeps a long read to a few joins, not one a page.
     if (filas_.size() - mostradas_ >= std::max<size_t>(mostradas_, 1)) mostrar();
 }
 
@@ -101,9 +101,12 @@ void ModeloRegistro::mostrar() {
     }
     mostradas_ = filas_.size();
     if (nuevas.empty()) return;
-    beginInsertRows({}, en_vista(), en_vista() + int(nuevas.size()) - 1);
+    // Told as a new layout, not as inserted rows: the table takes an insertion section by
+    // section, which cost more than laying out a million rows afresh. The rows in view keep
+    // their places, so the selection and the scroll position stay.
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     visibles_.insert(visibles_.end(), nuevas.begin(), nuevas.end());
-    endInsertRows();
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void ModeloRegistro::filtrar(const filtro_libro::Filtro& filtro) {
