@@ -54,6 +54,7 @@ void Anuncios::anunciar(const QString& texto) {
     update();
     QAccessibleEvent e(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&e);
+    emit anunciado(texto);
 }
 
 void Anuncios::canal(int estado, const QString& callsign) {

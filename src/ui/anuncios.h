@@ -34,6 +34,10 @@ public:
 
     QSize sizeHint() const override;
 
+signals:
+    // Each notice, as the accessibility event for it is raised.
+    void anunciado(const QString& texto);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
