@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -100,6 +101,36 @@ QString quitar_amp(QString t) {
     return t.remove(QLatin1Char('&'));
 }
 
+// The level meter read as a value: the RMS level in dB, from the bottom of its scale to 0.
+// Read when asked; a change every frame would flood a reader.
+class AccesibleVumetro : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit AccesibleVumetro(QWidget* w) : QAccessibleWidget(w, QAccessible::ProgressBar) {}
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value)
+            return QString::number(qRound(medidor()->rms())) + QStringLiteral(" dB");
+        return QAccessibleWidget::text(t);
+    }
+    QVariant currentValue() const override { return qRound(medidor()->rms()); }
+    void setCurrentValue(const QVariant&) override {}
+    QVariant maximumValue() const override { return 0; }
+    QVariant minimumValue() const override { return int(Vumetro::MIN_DB); }
+    QVariant minimumStepSize() const override { return 1; }
+
+private:
+    const Vumetro* medidor() const { return static_cast<const Vumetro*>(widget()); }
+};
+
+QAccessibleInterface* fabrica(const QString& clase, QObject* objeto) {
+    if (clase == QLatin1String("Vumetro") && objeto && objeto->isWidgetType())
+        return new AccesibleVumetro(static_cast<QWidget*>(objeto));
+    return nullptr;
+}
+
 }  // namespace
 
 static void atar_capas(QWidget* raiz);
@@ -180,6 +211,11 @@ void nombrar_consola(const lang::Textos& L, QPushButton* transmit, QPushButton* 
     estado_mute(L, mute, false);
     nombrar(agc, QStringLiteral("AGC"));
     new EstadoActivo(L, agc);
+    static const bool fabrica_puesta = [] {
+        QAccessible::installFactory(fabrica);
+        return true;
+    }();
+    (void)fabrica_puesta;
     nombrar(medidor, L.A11Y_MEDIDOR);
     nombrar(contador, L.A11Y_CONTADOR);
 }

@@ -15,6 +15,8 @@
 #include "core/events.h"
 #include "lang/textos.h"
 #include "ui/accesibilidad.h"
+#include "ui/lcd.h"
+#include "ui/vumetro.h"
 
 namespace {
 
@@ -63,6 +65,24 @@ TEST(Accesibilidad, TransmitButtonIsNamedForTheChannel) {
               QStringLiteral("Receiving LU5DEM"));
     EXPECT_EQ(accesibilidad::nombre_transmit(lang::portugues, ev::RX, "LU5DEM"),
               QStringLiteral("Recebendo LU5DEM"));
+}
+
+TEST(Accesibilidad, TheLevelMeterIsReadAsAValueInDecibels) {
+    double ahora = 0;
+    Vumetro v(nullptr, [&] { return ahora; });
+    QPushButton t, m, a;
+    LCD c;
+    accesibilidad::nombrar_consola(lang::english, &t, &m, &a, &v, &c);
+    v.actualizar(3277, 3277);  // a tenth of full scale: -20 dB
+    QAccessibleInterface* i = QAccessible::queryAccessibleInterface(&v);
+    ASSERT_NE(i, nullptr);
+    EXPECT_EQ(i->text(QAccessible::Name), QStringLiteral("Audio level"));
+    ASSERT_NE(i->valueInterface(), nullptr);
+    EXPECT_EQ(i->valueInterface()->currentValue().toInt(), -20);
+    EXPECT_EQ(i->valueInterface()->minimumValue().toInt(), -60);
+    EXPECT_EQ(i->text(QAccessible::Value), QStringLiteral("-20 dB"));
+    EXPECT_EQ(nombre(&t), QStringLiteral("Transmit"));
+    EXPECT_EQ(nombre(&m), QStringLiteral("Mute"));
 }
 
 TEST(Accesibilidad, AnOnOffButtonDescribesItsState) {
