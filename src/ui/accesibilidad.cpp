@@ -86,8 +86,7 @@ QString sin_dos_puntos(QString t) {
 void lista(QAbstractItemView* vista, const QString& nombre) {
     if (!vista) return;
     nombrar(vista, nombre);
-    if (!vista->findChild<FilasTeclado*>(QString(), Qt::FindDirectChildrenOnly))
-        new FilasTeclado(vista);
+    if (!vista->property("filas_teclado").toBool()) new FilasTeclado(vista);
 }
 
 // The titled group a widget sits in, however deep.
@@ -250,8 +249,14 @@ void nombrar_pestanas(const lang::Textos& L, QTabWidget* tabs, MainTab* m) {
         nombrar(m->bandera, L.A11Y_BANDERA);
         lista(m->log, L.A11Y_ESCUCHADOS);
         lista(m->online, L.A11Y_ONLINE);
-        nombrar(m->findChild<QPushButton*>(QStringLiteral("alarma")), L.A11Y_CAMPANA, L.TXT_ALARM);
+        auto* campana = m->findChild<QPushButton*>(QStringLiteral("alarma"));
+        nombrar(campana, L.A11Y_CAMPANA, L.TXT_ALARM);
         tarjeta(L, m);
+        // Tab goes as an operator works: where to, connect, record or scan, then what is heard.
+        QWidget* orden[] = {m->combo_pais, m->combo_sala, m->btn_conectar, m->btn_rec, m->btn_scan,
+                            campana,       m->log,        m->btn_limpiar,  m->online};
+        for (std::size_t i = 0; i + 1 < std::size(orden); ++i)
+            if (orden[i] && orden[i + 1]) QWidget::setTabOrder(orden[i], orden[i + 1]);
     }
     // The lists of the other tabs, found by the names the style sheet knows them by.
     const std::pair<const char*, const QString*> listas[] = {
@@ -266,11 +271,16 @@ void nombrar_pestanas(const lang::Textos& L, QTabWidget* tabs, MainTab* m) {
 }
 
 FilasTeclado::FilasTeclado(QAbstractItemView* vista) : QObject(vista), vista_(vista) {
+    vista->setProperty("filas_teclado", true);
     vista->installEventFilter(this);
 }
 
 bool FilasTeclado::eventFilter(QObject* obj, QEvent* event) {
-    if (obj != vista_) return false;
+    // Only these two: the view may be half destroyed when other events (its focus going
+    // away) come.
+    if (obj != vista_ ||
+        (event->type() != QEvent::KeyPress && event->type() != QEvent::ContextMenu))
+        return false;
     const QModelIndex actual = vista_->currentIndex();
     if (event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);

@@ -256,6 +256,15 @@ QString hablado(const QJsonObject& c) {
     return nombre.isEmpty() ? etiquetas.join(u' ').trimmed() : nombre;
 }
 
+// Every language in the plain build; sanitizer builds, several times slower, in one.
+QStringList idiomas() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return {QStringLiteral("English")};
+#else
+    return {QStringLiteral("English"), QStringLiteral("Spanish"), QStringLiteral("Português")};
+#endif
+}
+
 class Accesibilidad : public testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -357,8 +366,7 @@ std::unique_ptr<BusSesion> Accesibilidad::bus_;
 // and no two of one role share a name on one page, in every language.
 TEST_F(Accesibilidad, EveryShowingControlHasANameOfItsOwn) {
     int n = 10;
-    for (const QString& idioma : QStringList{QStringLiteral("English"), QStringLiteral("Spanish"),
-                                             QStringLiteral("Português")}) {
+    for (const QString& idioma : idiomas()) {
         SCOPED_TRACE(idioma.toStdString());
         preparar(n++, idioma);
         auto p = programa();
@@ -524,8 +532,7 @@ TEST_F(Accesibilidad, KeyboardJourneyWithItsSpokenNotices) {
 // Every tab at twice the size, in every language, kept with the journeys' pictures.
 TEST_F(Accesibilidad, PicturesOfEveryTabAtTwiceTheSize) {
     int n = 30;
-    for (const QString& idioma : QStringList{QStringLiteral("English"), QStringLiteral("Spanish"),
-                                             QStringLiteral("Português")}) {
+    for (const QString& idioma : idiomas()) {
         SCOPED_TRACE(idioma.toStdString());
         preparar(n++, idioma);
         auto p = programa({{QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2")}});
