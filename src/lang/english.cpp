@@ -65,6 +65,11 @@ const Textos english{
     .aboutText09 = "Activity cluster: Orvane.\n",
     .aboutText10 = QString("Web site: ") + SITIO_URL,
 
+    .A11Y_ATAJOS =
+        "Keyboard:\nAlt+1 to Alt+7, Ctrl+Tab: change tab\nF2: connect or disconnect\nF3: room "
+        "list\nF4: mute\nF5: start or stop recording\nF6: APRS chat\nF7: add a contact to the "
+        "logbook\nF8: transmit button (Space on it transmits)\nCtrl: transmit, when enabled in "
+        "Settings\nEnter on a list row: its action; Menu key: its menu\n",
     .TITULO_APP = "Vazadev DRAVIK ",
     .AUTOR = " por Ramiro Vaza QX7RA",
     .TAB_MAIN = "Main",
@@ -93,9 +98,32 @@ const Textos english{
     .AUDIO_PREDETERMINADO = "the system's default device",
     .AGC_TOOLTIP = "AGC: evens out the volume of stations that sound too loud or too quiet",
 
+    .A11Y_TRANSMITIR = "Transmit",
+    .A11Y_TRANSMITIENDO = "Transmitting",
+    .A11Y_RECIBIENDO = "Receiving {}",
+    .A11Y_TRANSMIT_AYUDA =
+        "Space starts and ends a transmission. Only this button and the Ctrl key, when enabled in "
+        "Settings, key the transmitter.",
+    .A11Y_MUTE = "Mute",
+    .A11Y_SILENCIADO = "Sound muted",
+    .A11Y_SONIDO = "Sound on",
+    .A11Y_MEDIDOR = "Audio level",
+    .A11Y_CONTADOR = "Over timer, seconds",
+    .A11Y_ENCENDIDO = "on",
+    .A11Y_APAGADO = "off",
+    .A11Y_AVISOS = "Notices",
+    .A11Y_CONECTADO = "Connected to room {}",
+    .A11Y_DESCONECTADO = "Disconnected",
+    .A11Y_RECONECTANDO = "Connection lost, reconnecting",
+    .A11Y_HABLANDO = "{} talking",
+    .A11Y_CANAL_LIBRE = "Channel free",
+    .A11Y_RELOJ_UTC = "UTC time",
+    .A11Y_RELOJ_LOCAL = "Local time",
     .TXT_ALARM = "Alarms",
     .TXT_SCAN = "Manage SCAN",
 
+    .A11Y_VIGILADA_ON = "Watched station {} online in room {}",
+    .A11Y_VIGILADA_OFF = "Watched station {} went offline",
     .MY_BTN_ACEPT = "Accept",
     .MY_BTN_CANCEL = "Cancel",
     .BTN_LOG_ADD = "Add",
@@ -114,10 +142,21 @@ const Textos english{
     .COMBO_FAV = "BOOKMARKS",
     .LIMPIAR_TOOLTIP = "Clears the last heard list",
 
+    .A11Y_PAISES = "Country",
+    .A11Y_SALAS = "Room",
+    .A11Y_ESCUCHADOS = "Stations heard",
+    .A11Y_ONLINE = "Stations in the room",
+    .A11Y_CAMPANA = "Watch-list alarms",
+    .A11Y_FOTO = "Station photo",
+    .A11Y_BANDERA = "Country flag",
+    .A11Y_GRABAR = "Record",
+    .A11Y_SCAN = "Room scan",
     .STRING_SLOT = "Room",
     .STRING_MESSAGE = "Message",
     .TXT_ENTER_ROOM = "Double click to enter the room",
 
+    .A11Y_MONITOR = "Network activity",
+    .A11Y_FILTRO_PAISES = "Country filter",
     .POPUP_ADD_LOGBOOK = "The record was added",
     .EDIT_LOGBOOK = "Edit a record",
     .POPUP_EDIT_LOGBOOK = "The record was updated",
@@ -164,6 +203,7 @@ const Textos english{
         "The contact was not saved: {}\n\nIt is still in the dialog: press Accept to try again.",
     .ADIF_EXPORTANDO = "Writing the ADIF file...",
 
+    .A11Y_REGISTRO = "Logbook contacts",
     .NO_CALLSIGN = "You did not enter the callsign or it is incomplete",
     .ENTER_BAND = "Enter the band",
     .ENTER_FRECUENCY = "Enter the frequency",
@@ -198,6 +238,7 @@ const Textos english{
     .APRS_RECORTADO = "({} earlier entries removed)",
     .CONCURSOS = "Contests",
 
+    .A11Y_CHAT = "APRS messages",
     .CONCURSO = "Contest",
     .CONCURSO_NOMBRE = "Name",
     .CONCURSO_ACTIVO = "Active",
@@ -244,6 +285,7 @@ const Textos english{
     .MSG_ERROR_CONECT = QString("Unable to connect to ") + SITIO_DOMINIO,
     .MSG_PUBLICAR = "Do you confirm publishing the message on Orvane?",
 
+    .A11Y_ORVANE = "Cluster spots",
     .VERSION_NEW = QString("Version {} is available for download.\nPlease upgrade to use the "
                            "program.\nGo to ") +
                    SITIO_URL + "\n",

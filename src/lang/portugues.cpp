@@ -65,6 +65,12 @@ const Textos portugues{
     .aboutText09 = "Cluster de atividade: Orvane.\n",
     .aboutText10 = QString("Site: ") + SITIO_URL,
 
+    .A11Y_ATAJOS =
+        "Teclado:\nAlt+1 a Alt+7, Ctrl+Tab: mudar de aba\nF2: conectar ou desconectar\nF3: lista "
+        "de salas\nF4: silenciar\nF5: iniciar ou parar a gravação\nF6: chat APRS\nF7: adicionar um "
+        "contato ao livro\nF8: botão de transmissão (a barra de espaço nele transmite)\nCtrl: "
+        "transmitir, quando ativada nas Configurações\nEnter numa linha de uma lista: sua ação; "
+        "tecla Menu: seu menu\n",
     .TITULO_APP = "Vazadev DRAVIK ",
     .AUTOR = " por Ramiro Vaza QX7RA",
     .TAB_MAIN = "Principal",
@@ -94,9 +100,32 @@ const Textos portugues{
     .AUDIO_PREDETERMINADO = "o dispositivo padrão do sistema",
     .AGC_TOOLTIP = "AGC: equaliza o volume das estações que soam muito alto ou muito baixo",
 
+    .A11Y_TRANSMITIR = "Transmitir",
+    .A11Y_TRANSMITIENDO = "Transmitindo",
+    .A11Y_RECIBIENDO = "Recebendo {}",
+    .A11Y_TRANSMIT_AYUDA =
+        "A barra de espaço inicia e termina uma transmissão. Só este botão e a tecla Ctrl, quando "
+        "ativada nas Configurações, acionam o transmissor.",
+    .A11Y_MUTE = "Silenciar",
+    .A11Y_SILENCIADO = "Som silenciado",
+    .A11Y_SONIDO = "Som ativo",
+    .A11Y_MEDIDOR = "Nível de áudio",
+    .A11Y_CONTADOR = "Tempo da transmissão, segundos",
+    .A11Y_ENCENDIDO = "ligado",
+    .A11Y_APAGADO = "desligado",
+    .A11Y_AVISOS = "Avisos",
+    .A11Y_CONECTADO = "Conectado à sala {}",
+    .A11Y_DESCONECTADO = "Desconectado",
+    .A11Y_RECONECTANDO = "Conexão perdida, reconectando",
+    .A11Y_HABLANDO = "{} falando",
+    .A11Y_CANAL_LIBRE = "Canal livre",
+    .A11Y_RELOJ_UTC = "Hora UTC",
+    .A11Y_RELOJ_LOCAL = "Hora local",
     .TXT_ALARM = "Alarmes",
     .TXT_SCAN = "Gerenciar SCAN",
 
+    .A11Y_VIGILADA_ON = "A estação vigiada {} está online na sala {}",
+    .A11Y_VIGILADA_OFF = "A estação vigiada {} saiu da rede",
     .MY_BTN_ACEPT = "Aceitar",
     .MY_BTN_CANCEL = "Cancelar",
     .BTN_LOG_ADD = "Adicionar",
@@ -115,10 +144,21 @@ const Textos portugues{
     .COMBO_FAV = "FAVORITOS",
     .LIMPIAR_TOOLTIP = "Limpa a lista dos últimos ouvidos",
 
+    .A11Y_PAISES = "País",
+    .A11Y_SALAS = "Sala",
+    .A11Y_ESCUCHADOS = "Estações ouvidas",
+    .A11Y_ONLINE = "Estações na sala",
+    .A11Y_CAMPANA = "Alarmes de indicativos vigiados",
+    .A11Y_FOTO = "Foto da estação",
+    .A11Y_BANDERA = "Bandeira do país",
+    .A11Y_GRABAR = "Gravar",
+    .A11Y_SCAN = "Varredura de salas",
     .STRING_SLOT = "Sala",
     .STRING_MESSAGE = "Mensagem",
     .TXT_ENTER_ROOM = "Clique duas vezes para entrar na sala",
 
+    .A11Y_MONITOR = "Atividade da rede",
+    .A11Y_FILTRO_PAISES = "Filtro de países",
     .POPUP_ADD_LOGBOOK = "O registro foi adicionado",
     .EDIT_LOGBOOK = "Editar um registro",
     .POPUP_EDIT_LOGBOOK = "O registro foi atualizado",
@@ -166,6 +206,7 @@ const Textos portugues{
         "novo.",
     .ADIF_EXPORTANDO = "Gravando o arquivo ADIF...",
 
+    .A11Y_REGISTRO = "Contatos do livro de registros",
     .NO_CALLSIGN = "Você não informou o indicativo ou ele está incompleto",
     .ENTER_BAND = "Informe a banda",
     .ENTER_FRECUENCY = "Informe a frequência",
@@ -200,6 +241,7 @@ const Textos portugues{
     .APRS_RECORTADO = "({} entradas anteriores removidas)",
     .CONCURSOS = "Concursos",
 
+    .A11Y_CHAT = "Mensagens APRS",
     .CONCURSO = "Concurso",
     .CONCURSO_NOMBRE = "Nome",
     .CONCURSO_ACTIVO = "Ativo",
@@ -246,6 +288,7 @@ const Textos portugues{
     .MSG_ERROR_CONECT = QString("Não foi possível conectar com ") + SITIO_DOMINIO,
     .MSG_PUBLICAR = "Confirma publicar a mensagem no Orvane?",
 
+    .A11Y_ORVANE = "Spots do cluster",
     .VERSION_NEW = QString("A versão {} está disponível para download.\nAtualize para usar o "
                            "programa.\nAcesse ") +
                    SITIO_URL + "\n",

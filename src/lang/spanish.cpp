@@ -65,6 +65,12 @@ const Textos spanish{
     .aboutText09 = "Cluster de actividad: Orvane.\n",
     .aboutText10 = QString("Sitio web: ") + SITIO_URL,
 
+    .A11Y_ATAJOS =
+        "Teclado:\nAlt+1 a Alt+7, Ctrl+Tab: cambiar de pestaña\nF2: conectar o desconectar\nF3: "
+        "lista de salas\nF4: silenciar\nF5: iniciar o detener la grabación\nF6: chat APRS\nF7: "
+        "agregar un contacto al libro\nF8: botón de transmisión (la barra espaciadora en él "
+        "transmite)\nCtrl: transmitir, si está activado en Configuración\nIntro en una fila de una "
+        "lista: su acción; tecla Menú: su menú\n",
     .TITULO_APP = "Vazadev DRAVIK ",
     .AUTOR = " por Ramiro Vaza QX7RA",
     .TAB_MAIN = "Principal",
@@ -95,9 +101,32 @@ const Textos spanish{
         "AGC: normaliza el volumen de las estaciones que se escuchan muy fuerte o "
         "muy bajo",
 
+    .A11Y_TRANSMITIR = "Transmitir",
+    .A11Y_TRANSMITIENDO = "Transmitiendo",
+    .A11Y_RECIBIENDO = "Recibiendo {}",
+    .A11Y_TRANSMIT_AYUDA =
+        "La barra espaciadora inicia y termina una transmisión. Solo este botón y la tecla Ctrl, "
+        "si está activada en Configuración, activan el transmisor.",
+    .A11Y_MUTE = "Silenciar",
+    .A11Y_SILENCIADO = "Sonido silenciado",
+    .A11Y_SONIDO = "Sonido activo",
+    .A11Y_MEDIDOR = "Nivel de audio",
+    .A11Y_CONTADOR = "Tiempo de la transmisión, segundos",
+    .A11Y_ENCENDIDO = "activado",
+    .A11Y_APAGADO = "desactivado",
+    .A11Y_AVISOS = "Avisos",
+    .A11Y_CONECTADO = "Conectado a la sala {}",
+    .A11Y_DESCONECTADO = "Desconectado",
+    .A11Y_RECONECTANDO = "Conexión perdida, reconectando",
+    .A11Y_HABLANDO = "Habla {}",
+    .A11Y_CANAL_LIBRE = "Canal libre",
+    .A11Y_RELOJ_UTC = "Hora UTC",
+    .A11Y_RELOJ_LOCAL = "Hora local",
     .TXT_ALARM = "Alarmas",
     .TXT_SCAN = "Administrar SCAN",
 
+    .A11Y_VIGILADA_ON = "La estación vigilada {} está en línea en la sala {}",
+    .A11Y_VIGILADA_OFF = "La estación vigilada {} se desconectó",
     .MY_BTN_ACEPT = "Aceptar",
     .MY_BTN_CANCEL = "Cancelar",
     .BTN_LOG_ADD = "Agregar",
@@ -116,10 +145,21 @@ const Textos spanish{
     .COMBO_FAV = "FAVORITOS",
     .LIMPIAR_TOOLTIP = "Borra la lista de últimos escuchados",
 
+    .A11Y_PAISES = "País",
+    .A11Y_SALAS = "Sala",
+    .A11Y_ESCUCHADOS = "Estaciones escuchadas",
+    .A11Y_ONLINE = "Estaciones en la sala",
+    .A11Y_CAMPANA = "Alarmas de indicativos vigilados",
+    .A11Y_FOTO = "Foto de la estación",
+    .A11Y_BANDERA = "Bandera del país",
+    .A11Y_GRABAR = "Grabar",
+    .A11Y_SCAN = "Escaneo de salas",
     .STRING_SLOT = "Sala",
     .STRING_MESSAGE = "Mensaje",
     .TXT_ENTER_ROOM = "Con doble click ingresa en la sala",
 
+    .A11Y_MONITOR = "Actividad de la red",
+    .A11Y_FILTRO_PAISES = "Filtro de países",
     .POPUP_ADD_LOGBOOK = "El registro fue agregado",
     .EDIT_LOGBOOK = "Editar un registro",
     .POPUP_EDIT_LOGBOOK = "EL registro fue actualizado",
@@ -168,6 +208,7 @@ const Textos spanish{
         "nuevo.",
     .ADIF_EXPORTANDO = "Escribiendo el archivo ADIF...",
 
+    .A11Y_REGISTRO = "Contactos del libro de guardia",
     .NO_CALLSIGN = "No ingreso el indicativo o esta incompleto",
     .ENTER_BAND = "Ingrese la banda",
     .ENTER_FRECUENCY = "Ingrese la frecuencia",
@@ -202,6 +243,7 @@ const Textos spanish{
     .APRS_RECORTADO = "({} entradas anteriores quitadas)",
     .CONCURSOS = "Concursos",
 
+    .A11Y_CHAT = "Mensajes APRS",
     .CONCURSO = "Concurso",
     .CONCURSO_NOMBRE = "Nombre",
     .CONCURSO_ACTIVO = "Activo",
@@ -248,6 +290,7 @@ const Textos spanish{
     .MSG_ERROR_CONECT = QString("No se puede conectar con ") + SITIO_DOMINIO,
     .MSG_PUBLICAR = "¿Confirma publicar el mensaje en Orvane?",
 
+    .A11Y_ORVANE = "Spots del cluster",
     .VERSION_NEW = QString("La version {} esta disponible para descargar.\nActualice para "
                            "utilizar el programa.\nIngrese en ") +
                    SITIO_URL + "\n",

@@ -30,18 +30,28 @@ public:
     X(aboutText00) X(aboutText01) X(aboutText02) X(aboutText03) X(aboutText04)                \
     X(aboutText05) X(aboutText06) X(aboutText07) X(aboutText08) X(aboutText09)                \
     X(aboutText10)                                                                            \
+    X(A11Y_ATAJOS)                                                                            \
     X(TITULO_APP) X(AUTOR) X(TAB_MAIN) X(TAB_MONITOR) X(TAB_LOGBOOK) X(TAB_SETTING)           \
     X(TAB_ABOUT) X(TXT_ALARM_LOG)                                                             \
     X(NO_ID_CALL) X(BTN_CONNECT) X(BTN_DISCONNECT) X(ROOM_SELE) X(BANEADO_TXT)                \
     X(ERROR_SETEO_PORT) X(REFU_STR_INCORRECT) X(REFU_STR_USERCODE) X(REFU_STR_UPGRADE)        \
     X(REFU_STR_UNKNOW) X(REFU_TEXT) X(AUDIO_NO_ENCONTRADO) X(AUDIO_NO_ABRE)                   \
     X(AUDIO_PREDETERMINADO) X(AGC_TOOLTIP)                                                    \
+    X(A11Y_TRANSMITIR) X(A11Y_TRANSMITIENDO) X(A11Y_RECIBIENDO) X(A11Y_TRANSMIT_AYUDA)        \
+    X(A11Y_MUTE) X(A11Y_SILENCIADO) X(A11Y_SONIDO) X(A11Y_MEDIDOR) X(A11Y_CONTADOR)           \
+    X(A11Y_ENCENDIDO) X(A11Y_APAGADO) X(A11Y_AVISOS) X(A11Y_CONECTADO)                        \
+    X(A11Y_DESCONECTADO) X(A11Y_RECONECTANDO) X(A11Y_HABLANDO) X(A11Y_CANAL_LIBRE)            \
+    X(A11Y_RELOJ_UTC) X(A11Y_RELOJ_LOCAL)                                                     \
     X(TXT_ALARM) X(TXT_SCAN)                                                                  \
+    X(A11Y_VIGILADA_ON) X(A11Y_VIGILADA_OFF)                                                  \
     X(MY_BTN_ACEPT) X(MY_BTN_CANCEL) X(BTN_LOG_ADD) X(BTN_LOG_DEL) X(BTN_LOG_DEL_ALL)         \
     X(POPUP_UPDATE_FILE_IDS)                                                                  \
     X(STRING_TIME) X(STRING_CALL) X(STRING_DURATION) X(MY_STATION) X(TXT_TU_ESTACION)         \
     X(ADD_LOGBOOK) X(TXT_LOG_NAME) X(COMBO_FAV) X(LIMPIAR_TOOLTIP)                            \
+    X(A11Y_PAISES) X(A11Y_SALAS) X(A11Y_ESCUCHADOS) X(A11Y_ONLINE) X(A11Y_CAMPANA)            \
+    X(A11Y_FOTO) X(A11Y_BANDERA) X(A11Y_GRABAR) X(A11Y_SCAN)                                  \
     X(STRING_SLOT) X(STRING_MESSAGE) X(TXT_ENTER_ROOM)                                        \
+    X(A11Y_MONITOR) X(A11Y_FILTRO_PAISES)                                                     \
     X(POPUP_ADD_LOGBOOK) X(EDIT_LOGBOOK) X(POPUP_EDIT_LOGBOOK) X(POPUP_DEL_LOGBOOK)           \
     X(POPUP_ALLDEL_LOGBOOK) X(ADIF_CREATE) X(LOGBOOK_TITLE) X(QUESTION_EQSL) X(QUESTION_QRZ)  \
     X(LOGBOOK_NOT_USER_EQSL) X(LOGBOOK_NOT_USER_QRZ) X(QUESTION_DELETE) X(QUESTION_DEL_ALL)   \
@@ -52,6 +62,7 @@ public:
     X(LIBRO_TIPO) X(LIBRO_EXISTE) X(LIBRO_INVALIDO) X(LIBRO_NO_ENCONTRADO) X(LIBRO_CREADA)    \
     X(LIBRO_ABIERTA) X(LIBRO_LEYENDO) X(LIBRO_NO_LEIDO) X(LIBRO_GUARDANDO)                   \
     X(LIBRO_NO_GUARDADO) X(ADIF_EXPORTANDO)                                                   \
+    X(A11Y_REGISTRO)                                                                          \
     X(NO_CALLSIGN) X(ENTER_BAND) X(ENTER_FRECUENCY) X(REGISTERED_CONTACT) X(QUESTION_SAVE)    \
     X(MY_DLG_ESTATION) X(MY_DLG_FECHA) X(MY_DLG_TIME) X(MY_DLG_BAND) X(MY_DLG_FRECUENCY)      \
     X(MY_DLG_COMMENT) X(MY_DLG_MODE) X(MY_DLG_NAME)                                           \
@@ -59,6 +70,7 @@ public:
     X(APRS_INDICATIVO) X(APRS_MENSAJE) X(APRS_TIPO_MSG) X(APRS_BUTTON) X(APRS_R1) X(APRS_R2)  \
     X(APRS_POPUP) X(APRS_NO_ENVIADO) X(APRS_CAIDO) X(APRS_ENLAZADO) X(APRS_DESTINO_LARGO)     \
     X(APRS_OMITIDOS) X(APRS_RECORTADO) X(CONCURSOS)                                           \
+    X(A11Y_CHAT)                                                                              \
     X(CONCURSO) X(CONCURSO_NOMBRE) X(CONCURSO_ACTIVO) X(CONCURSO_INICIO) X(CONCURSO_FIN)      \
     X(CONCURSO_CUPO) X(CONCURSO_SIN_LIMITE) X(CONCURSO_CONTACTOS) X(CONCURSO_COMENTARIO)      \
     X(CONCURSO_MSG_DUPLICADO) X(CONCURSO_MSG_CUPO) X(CONCURSO_VACIO) X(CONCURSO_VARIABLES)    \
@@ -69,6 +81,7 @@ public:
     X(MY_DLG_ROOM) X(MY_DLG_CLUSTER) X(TXT_TELEGRAM) X(CANAL_TIME) X(CANAL_TITLE)             \
     X(CANAL_NO_LUGAR) X(CANAL_NO_ACTITY) X(MSG_SENT) X(MSG_SEND_OK) X(MSG_BANEADO)            \
     X(MSG_ERROR_CONECT) X(MSG_PUBLICAR)                                                       \
+    X(A11Y_ORVANE)                                                                            \
     X(VERSION_NEW) X(VERSION_ACTUALIZAR) X(VERSION_DESCARGANDO) X(VERSION_ERROR)                \
     X(AJUSTES_NO_GUARDADOS) X(CREDENCIALES_NO_GUARDADAS) X(ALMACEN_AUSENTE)                  \
     X(CREDENCIALES_LEYENDO) X(CREDENCIALES_GUARDANDO) X(AUDIO_BUSCANDO) X(AUDIO_SIN_RESPUESTA) \

@@ -33,7 +33,9 @@ AvisoAlarmas::AvisoAlarmas(QWidget* ventana, Alarmas& alarmas, const lang::Texto
 bool AvisoAlarmas::procesar(const std::optional<std::vector<Whois>>& whois) {
     // A failed fetch says nothing about who left: no "off" alarms from it.
     if (!whois) return false;
-    if (alarmas_.procesar(*whois).empty()) return false;
+    const std::vector<CambioAlarma> cambios = alarmas_.procesar(*whois);
+    if (cambios.empty()) return false;
+    if (s_.cambios) s_.cambios(cambios);
     if (s_.sonar) s_.sonar();
     // Open already: the same window, its text replaced in place.
     aviso_alarma_->mensaje()->setPlainText(alarmas_.texto());

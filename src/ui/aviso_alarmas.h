@@ -12,6 +12,7 @@
 #include "lang/textos.h"
 
 class Alarmas;
+struct CambioAlarma;
 class InfoDialog;
 class ListaDialog;
 class QWidget;
@@ -25,6 +26,8 @@ public:
         std::function<bool(const QStringList&)> guardar_alarmas;
         // Runs a list editor modally; true when accepted.
         std::function<bool(ListaDialog&)> ejecutar;
+        // Told every change, for the spoken notice.
+        std::function<void(const std::vector<CambioAlarma>&)> cambios;
     };
 
     // `ventana` parents the alarm log, which is made here once and reused.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -36,7 +38,10 @@
 #include "core/servicios/servicios.h"
 #include "core/updater/updater.h"
 #include "lang/formato.h"
+#include "ui/accesibilidad.h"
 #include "ui/actualizacion.h"
+#include "ui/anuncios.h"
+#include "ui/atajos.h"
 #include "ui/aviso_alarmas.h"
 #include "ui/ayudas.h"
 #include "ui/bridge.h"
@@ -167,6 +172,7 @@ MainWindow::MainWindow(std::shared_ptr<Config> cfg_, const lang::Textos& L_, Ent
         return guardado(cfg->guardar_alarmas(l));
     };
     s_alarmas.ejecutar = [this](ListaDialog& d) { return entorno_.ejecutar(d); };
+    s_alarmas.cambios = [this](const std::vector<CambioAlarma>& c) { anuncios_->vigiladas(c); };
     avisos_ = new AvisoAlarmas(this, *alarmas, L, std::move(s_alarmas));
 
     Actualizacion::Servicios s_version;
@@ -182,6 +188,7 @@ MainWindow::MainWindow(std::shared_ptr<Config> cfg_, const lang::Textos& L_, Ent
     columna->addWidget(crear_transmit());
     setCentralWidget(central);
     crear_status_bar();
+    crear_atajos();
     if (diferidas_) {
         // A window that is never drawn (mapped where nothing shows it) still gets its tabs,
         // and its events, soon.
@@ -267,6 +274,7 @@ void MainWindow::avisar(std::function<void()> mostrar) {
 
 void MainWindow::toast(const QString& texto, const QString& color) {
     new Toast(this, texto, color);
+    anuncios_->anunciar(texto);
 }
 
 bool MainWindow::guardado(bool ok) {
@@ -398,6 +406,7 @@ void MainWindow::terminar_pestanas() {
     aviso_nuevos = new AvisoAprs({tabs, tab_aprs, aviso_aprs, timer_aviso,
                                   [this](const QString& t) { toast(t); }, L.APRS_POPUP},
                                  this);
+    accesibilidad::nombrar_pestanas(L, tabs, tab_main);
     if (!diferidas_) return;
     setWindowIcon(icono("icon.ico"));
     if (tabs->currentIndex() != 0) tab_changed();
@@ -461,6 +470,7 @@ QWidget* MainWindow::crear_transmit() {
         b->setSizePolicy(b->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
     }
     grid->setColumnStretch(0, 1);
+    accesibilidad::nombrar_consola(L, btn_transmit, btn_mute, btn_agc, vumetro, timer);
     return consola;
 }
 
@@ -479,6 +489,8 @@ void MainWindow::crear_status_bar() {
     barra->addWidget(titulo_utc);
     barra->addWidget(reloj_utc);
     barra->addWidget(aviso_aprs);
+    anuncios_ = new Anuncios(L);
+    barra->addWidget(anuncios_, 1);
 
     titulo_local = new QLabel;
     titulo_local->setObjectName(QStringLiteral("reloj_titulo"));
@@ -588,6 +600,7 @@ void MainWindow::btn_mute_click() {
     const bool mute = !client->mute.load();
     client->mute.store(mute);
     btn_mute->setIcon(icono(mute ? "spk_off.svg" : "spk_on.svg"));
+    accesibilidad::estado_mute(L, btn_mute, mute);
 }
 
 void MainWindow::btn_agc_click() {
@@ -683,6 +696,40 @@ void MainWindow::tab_changed() {
     }
 }
 
+void MainWindow::crear_atajos() {
+    Atajos::Servicios s;
+    s.pestana = [this](int i) {
+        if (tabs->isTabEnabled(i)) tabs->setCurrentIndex(i);
+    };
+    s.conectar = [this] { btn_conectar(); };
+    s.salas = [this] {
+        tabs->setCurrentWidget(tab_main);
+        tab_main->combo_sala->setFocus(Qt::ShortcutFocusReason);
+    };
+    s.mute = [this] { btn_mute_click(); };
+    s.grabar = [this] { btn_rec(); };
+    s.chat_aprs = [this] {
+        completar_pestanas();
+        tab_aprs_actual();
+        tab_aprs->paginas->setCurrentIndex(0);
+        QWidget* campo =
+            tab_aprs->destino->text().isEmpty() ? tab_aprs->destino : tab_aprs->mensaje;
+        campo->setFocus(Qt::ShortcutFocusReason);
+    };
+    // The station on the card, unless it is the own one: then a blank contact.
+    s.contacto = [this] {
+        const QString c = tab_main->call->text();
+        if (!c.isEmpty() && c != cfg->get(&Ajustes::my_call)) {
+            agregar_al_libro(c);
+            return;
+        }
+        completar_pestanas();
+        tab_logbook->agregar();
+    };
+    s.transmit = [this] { btn_transmit->setFocus(Qt::ShortcutFocusReason); };
+    new Atajos(this, std::move(s));
+}
+
 void MainWindow::tab_aprs_actual() {
     tabs->setCurrentWidget(tab_aprs);
 }
@@ -728,6 +775,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::ev_conexion(const ev::conexion& e) {
     tab_main->mostrar_conexion(e.conectado);
+    anuncios_->conexion(e.conectado, tab_main->sala());
     tabs->setTabEnabled(tabs->indexOf(tab_settings), !e.conectado);
     btn_transmit->setEnabled(e.conectado);
     if (!e.conectado) scan_stop();
@@ -745,6 +793,7 @@ void MainWindow::ev_conexion(const ev::conexion& e) {
 
 void MainWindow::ev_reconectando(const ev::reconectando&) {
     tab_main->mostrar_reconectando();
+    anuncios_->reconectando();
 }
 
 void MainWindow::ev_estado(const ev::estado& e) {
@@ -766,6 +815,8 @@ void MainWindow::ev_estado(const ev::estado& e) {
         repolish(btn_transmit, "estado", QStringLiteral("idle"));
     }
     update_clock();
+    anuncios_->canal(e.estado, e.callsign);
+    accesibilidad::estado_transmit(L, btn_transmit, e.estado, e.callsign);
 }
 
 void MainWindow::ev_rx_call(const ev::rx_call& e) {
@@ -785,8 +836,10 @@ void MainWindow::ev_fin_qso(const ev::fin_qso& e) {
 
 void MainWindow::ev_estacion(const ev::estacion& e) {
     datos_calls.insert(e.callsign, e.datos);
-    if (e.callsign == estacion_pedida)
+    if (e.callsign == estacion_pedida) {
         tab_main->mostrar_estacion(e.callsign, e.foto, e.bandera, e.datos);
+        accesibilidad::tarjeta(L, tab_main);
+    }
 }
 
 void MainWindow::ev_baneado(const ev::baneado& e) {
@@ -868,6 +921,7 @@ void MainWindow::ev_descarga_lista(const ev::descarga_lista& e) {
 void MainWindow::ev_aprs_msg(const ev::aprs_msg& e) {
     tab_aprs->omitidos(e.omitidos);
     tab_aprs->recibido(e.origen, e.destino, e.mensaje);
+    anuncios_->aprs(e.origen, e.mensaje);
     aviso_nuevos->recibido(e.origen, e.mensaje);
 }
 void MainWindow::ev_aprs_ack(const ev::aprs_ack& e) {

@@ -19,6 +19,7 @@
 #include "ui/tecla_ptt.h"
 
 class AboutTab;
+class Anuncios;
 class Actualizacion;
 class Alarmas;
 class AprsTab;
@@ -119,6 +120,7 @@ public:
     bool poller_whois_vivo() const { return poller_whois != nullptr; }
     QPushButton* aviso_aprs_boton() const { return aviso_aprs; }
     Vumetro* medidor() const { return vumetro; }
+    Anuncios& anuncios() const { return *anuncios_; }
     bool medidor_en_marcha() const;
     // False while tabs behind Main wait to be built (see EntornoVentana::diferir_pestanas).
     bool pestanas_completas() const { return siguiente_ > ULTIMA_PESTANA; }
@@ -175,6 +177,7 @@ private:
     void bombear();
     QWidget* crear_transmit();
     void crear_status_bar();
+    void crear_atajos();
     void tab_changed();
     void update_clock();
     void btn_mute_click();
@@ -233,6 +236,7 @@ private:
     AvisoAlarmas* avisos_ = nullptr;
     Actualizacion* actualizacion_ = nullptr;
     ColaAvisos* cola_avisos_ = nullptr;
+    Anuncios* anuncios_ = nullptr;
 
     Vumetro* vumetro = nullptr;
     LCD* timer = nullptr;

@@ -23,9 +23,11 @@ Toast::Toast(QWidget* parent, const QString& texto, const QString& color)
     setStyleSheet(QStringLiteral("QLabel { background-color: #1E2227; color: #E8E6E1;"
                                  " font-family: \"IBM Plex Sans\"; font-size: 12pt;"
                                  " font-weight: bold; padding: 10px 18px;"
-                                 " border: 1px solid #343A42; border-left: 4px solid %1;"
+                                 " border: 1px solid #343A42; border-left: %2px solid %1;"
                                  " border-radius: 6px; }")
-                      .arg(acento(color)));
+                      .arg(acento(color))
+                      // An error is told by a wider bar too, not by its colour alone.
+                      .arg(color == u"red" ? 10 : 4));
 
     adjustSize();
     const int maximo = parent->width() - MARGEN_LADOS;

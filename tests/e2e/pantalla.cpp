@@ -5,12 +5,12 @@
 
 namespace e2e {
 
-Pantalla::Pantalla() {
+Pantalla::Pantalla(const QString& tamano) {
     // -displayfd picks a free display and writes its number on the given descriptor.
-    xvfb_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                         QStringLiteral("-screen"), QStringLiteral("0"),
-                                         QStringLiteral("1200x860x24"), QStringLiteral("-nolisten"),
-                                         QStringLiteral("tcp")});
+    xvfb_.start(QStringLiteral("Xvfb"),
+                {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                 QStringLiteral("0"), tamano + QStringLiteral("x24"), QStringLiteral("-nolisten"),
+                 QStringLiteral("tcp")});
     if (!xvfb_.waitForStarted(10000)) return;
     QByteArray salida;
     while (!salida.contains('\n') && xvfb_.waitForReadyRead(20000)) salida += xvfb_.readAll();

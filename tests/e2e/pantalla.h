@@ -8,7 +8,8 @@ namespace e2e {
 
 class Pantalla {
 public:
-    Pantalla();  // starts Xvfb on a free display number; activa() tells whether it did
+    // Starts Xvfb on a free display number; activa() tells whether it did.
+    explicit Pantalla(const QString& tamano = QStringLiteral("1200x860"));
     ~Pantalla();
     Pantalla(const Pantalla&) = delete;
     Pantalla& operator=(const Pantalla&) = delete;

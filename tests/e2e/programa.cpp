@@ -28,13 +28,15 @@ bool Programa::iniciar() {
     alsa_prueba::Configuracion alsa(carpeta_);
     if (!alsa.usar({})) return false;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // No session bus unless the caller gives one: the credential store is reported
+    // missing, nothing waits on it.
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               QStringLiteral("unix:path=/nonexistent"));
     for (auto it = entorno_.cbegin(); it != entorno_.cend(); ++it) env.insert(it.key(), it.value());
     env.insert(QStringLiteral("DRAVIK_BASE_DIR"), carpeta_);
     env.insert(QStringLiteral("DRAVIK_RESOURCE_DIR"), QDir::currentPath());
     env.insert(QStringLiteral("DISPLAY"), display_);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    // No session bus: the credential store is reported missing, nothing waits on it.
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
     p_.setProcessEnvironment(env);
     // Files rather than pipes: a program that writes much never waits on the test.
     p_.setStandardOutputFile(QProcess::nullDevice());

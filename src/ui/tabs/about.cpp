@@ -20,7 +20,14 @@ AboutTab::AboutTab(const lang::Textos& L, QWidget* parent) : QWidget(parent) {
     cuerpo->setWordWrap(true);
     cuerpo->setAlignment(Qt::AlignTop | Qt::AlignLeft);
 
+    // The keyboard shortcuts, which the program has in every language.
+    auto* atajos = new QLabel(L.A11Y_ATAJOS, this);
+    atajos->setObjectName(QStringLiteral("atajos"));
+    atajos->setTextFormat(Qt::PlainText);
+    atajos->setWordWrap(true);
+
     auto* caja = new QVBoxLayout(this);
     caja->addWidget(titulo);
     caja->addWidget(cuerpo, 1);
+    caja->addWidget(atajos);
 }
