@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "core/config.h"
+#include "core/registros.h"
 #include "lang/formato.h"
 #include "lang/textos.h"
 
