@@ -235,8 +235,16 @@ Respuesta get(const QString& url, const Campos& query, const Opciones& opciones)
     return ejecutar(con_consulta(url, query), opciones, nullptr, nullptr);
 }
 
+// A caller that names only the wait for data gets a deadline of two such waits, never less
+// than PLAZO: a server slow to start still gets its time, a drip still ends.
+namespace {
+Opciones con_timeout(std::chrono::milliseconds timeout) {
+    return Opciones{.timeout = timeout, .plazo = std::max(PLAZO, 2 * timeout)};
+}
+}  // namespace
+
 Respuesta get(const QString& url, const Campos& query, std::chrono::milliseconds timeout) {
-    return get(url, query, Opciones{.timeout = timeout});
+    return get(url, query, con_timeout(timeout));
 }
 
 Respuesta post_form(const QString& url, const Campos& campos, const Opciones& opciones) {
@@ -245,7 +253,7 @@ Respuesta post_form(const QString& url, const Campos& campos, const Opciones& op
 }
 
 Respuesta post_form(const QString& url, const Campos& campos, std::chrono::milliseconds timeout) {
-    return post_form(url, campos, Opciones{.timeout = timeout});
+    return post_form(url, campos, con_timeout(timeout));
 }
 
 Respuesta descargar(const QString& url, const Flujo& flujo, const Opciones& opciones) {
@@ -253,7 +261,7 @@ Respuesta descargar(const QString& url, const Flujo& flujo, const Opciones& opci
 }
 
 Respuesta descargar(const QString& url, const Flujo& flujo, std::chrono::milliseconds timeout) {
-    return descargar(url, flujo, Opciones{.timeout = timeout});
+    return descargar(url, flujo, con_timeout(timeout));
 }
 
 }  // namespace http

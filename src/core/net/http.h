@@ -54,6 +54,8 @@ struct Opciones {
     bool redirecciones = true;
 };
 
+// The forms that take only `timeout` bound the whole transfer by the larger of PLAZO and
+// two such waits.
 Respuesta get(const QString& url, const Campos& query, const Opciones& opciones);
 Respuesta get(const QString& url, const Campos& query = {},
               std::chrono::milliseconds timeout = std::chrono::seconds(15));
