@@ -52,6 +52,10 @@ struct online { std::optional<std::vector<Whois>> lista; };
 struct activos { std::vector<Activo> lista; };
 struct clusters { std::vector<Spot> lista; };
 struct salas { std::vector<Sala> lista; };
+// A directory document came back too large or not of its shape.
+struct directorio_ilegible {
+    DocumentoDirectorio documento;
+};
 struct servidores { std::vector<Master> lista; };
 struct estacion {
     QString callsign;
@@ -59,11 +63,19 @@ struct estacion {
     QString bandera;
     std::optional<RegistroDmr> datos;
 };
-struct usuarios_actualizados { bool ok; QString motivo; };  // motivo: why it failed
+// motivo: why it failed, as the transfer or the disk said it
+struct usuarios_actualizados {
+    bool ok;
+    QString motivo;
+    FalloDescarga fallo = FalloDescarga::ninguno;
+};
 struct dmr_ids { QStringList ids; };
 struct version { std::optional<Manifiesto> manifiesto; };
 struct descarga { int porcentaje; };
-struct descarga_lista { bool ok; };
+struct descarga_lista {
+    bool ok;
+    FalloDescarga fallo = FalloDescarga::ninguno;
+};
 struct publicacion { std::optional<int> status; };
 // `motivo` empty: the contact is in the logbook. Otherwise why it is not; with `anotado`
 // false the call was not answered and nothing was recorded in the contest either.
@@ -81,7 +93,8 @@ using Evento =
     std::variant<ev::conexion, ev::reconectando, ev::estado, ev::rx_call, ev::fin_qso,
                  ev::tx_inicio, ev::baneado, ev::error, ev::audio_no_encontrado, ev::aprs_msg,
                  ev::aprs_ack, ev::aprs_enviado, ev::aprs_conexion, ev::online, ev::activos,
-                 ev::clusters, ev::salas, ev::servidores, ev::estacion, ev::usuarios_actualizados,
+                 ev::clusters, ev::salas, ev::directorio_ilegible, ev::servidores, ev::estacion,
+                 ev::usuarios_actualizados,
                  ev::dmr_ids, ev::version, ev::descarga, ev::descarga_lista, ev::publicacion,
                  ev::qso_concurso, ev::respuesta_eqsl, ev::respuesta_qrz>;
 

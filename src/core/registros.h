@@ -25,6 +25,20 @@ struct RegistroDmr {
     bool operator==(const RegistroDmr&) const = default;
 };
 
+// Why a download the operator waits for failed, so the window can say it in the
+// interface language.
+enum class FalloDescarga {
+    ninguno,
+    red,               // transport failure or error status: the detail text says which
+    disco,             // the file could not be written or replaced
+    disco_lleno,       // no space left on the disk
+    demasiado_grande,  // the server sent more than such a file can be
+    no_valido,         // what came is not a file of that kind
+};
+
+// The directory documents the window polls; named when one answers something unreadable.
+enum class DocumentoDirectorio { salas, whois, activos, clusters };
+
 // Directory documents of the masters and the cluster.
 struct Master {
     QString name;

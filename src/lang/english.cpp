@@ -309,6 +309,14 @@ const Textos english{
     .AUDIO_SIN_RESPUESTA =
         "The sound system does not answer: the lists show the saved devices until it does.",
     .REGISTRO_NO_DESCARGADO = "The DMR user registry could not be downloaded from {}\n{}",
+    .REGISTRO_NO_VALIDO =
+        "What the server sent is not a DMR user registry; the previous file was kept.",
+    .DISCO_LLENO = "The disk is full.",
+    .DESCARGA_DEMASIADO_GRANDE =
+        "The server sent far more than such a file can be; the download was stopped and "
+        "removed.",
+    .DIRECTORIO_ILEGIBLE =
+        "The directory answered something unreadable ({}); the list stays as it was.",
     .GRABACION_NO_GUARDADA = "The recording could not be written: {}",
 
     .FILTRO_PERIODOS = {"All", "Today", "Last 7 days", "Last 30 days", "This month", "Last month",

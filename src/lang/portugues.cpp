@@ -312,6 +312,14 @@ const Textos portugues{
     .AUDIO_SIN_RESPUESTA =
         "O sistema de som não responde: as listas mostram os dispositivos salvos até que responda.",
     .REGISTRO_NO_DESCARGADO = "Não foi possível baixar o registro de usuários DMR de {}\n{}",
+    .REGISTRO_NO_VALIDO =
+        "O que o servidor enviou não é um registro de usuários DMR; o arquivo anterior foi "
+        "mantido.",
+    .DISCO_LLENO = "O disco está cheio.",
+    .DESCARGA_DEMASIADO_GRANDE =
+        "O servidor enviou muito mais do que um arquivo assim pode ter; o download foi "
+        "interrompido e apagado.",
+    .DIRECTORIO_ILEGIBLE = "O diretório respondeu algo ilegível ({}); a lista fica como estava.",
     .GRABACION_NO_GUARDADA = "Não foi possível salvar a gravação: {}",
 
     .FILTRO_PERIODOS = {"Todos", "Hoje", "Últimos 7 dias", "Últimos 30 dias", "Este mês",

@@ -316,6 +316,15 @@ const Textos spanish{
         "El sistema de sonido no responde: las listas muestran los dispositivos guardados hasta "
         "que responda.",
     .REGISTRO_NO_DESCARGADO = "No se pudo descargar el registro de usuarios DMR desde {}\n{}",
+    .REGISTRO_NO_VALIDO =
+        "Lo que envió el servidor no es un registro de usuarios DMR; se conservó el fichero "
+        "anterior.",
+    .DISCO_LLENO = "El disco está lleno.",
+    .DESCARGA_DEMASIADO_GRANDE =
+        "El servidor envió mucho más de lo que puede ocupar un fichero así; la descarga se "
+        "detuvo y se borró.",
+    .DIRECTORIO_ILEGIBLE =
+        "El directorio respondió algo ilegible ({}); la lista queda como estaba.",
     .GRABACION_NO_GUARDADA = "No se pudo escribir la grabación: {}",
 
     .FILTRO_PERIODOS = {"Todos", "Hoy", "Últimos 7 días", "Últimos 30 días", "Este mes",

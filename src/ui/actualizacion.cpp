@@ -40,9 +40,10 @@ void Actualizacion::ev_version(const ev::version& e) {
     progreso_->show();
 
     s_.en_thread([paquete = *paquete, flag = cancelado_, avisar = s_.avisar, inst = inst_] {
+        FalloDescarga fallo = FalloDescarga::ninguno;
         const bool ok = updater::descargar(
-            paquete, [&avisar](int p) { avisar(ev::descarga{p}); }, *flag, inst);
-        return Evento(ev::descarga_lista{ok});
+            paquete, [&avisar](int p) { avisar(ev::descarga{p}); }, *flag, inst, &fallo);
+        return Evento(ev::descarga_lista{ok, fallo});
     });
 }
 
@@ -61,6 +62,12 @@ void Actualizacion::ev_descarga_lista(const ev::descarga_lista& e) {
     if (e.ok) {
         s_.cerrar_ventana();
     } else if (!cancelo) {
-        s_.cuadros.error(ventana_, QStringLiteral("Error"), L.VERSION_ERROR);
+        QString texto = L.VERSION_ERROR;
+        if (e.fallo == FalloDescarga::disco_lleno) {
+            texto += QStringLiteral("\n\n") + L.DISCO_LLENO;
+        } else if (e.fallo == FalloDescarga::demasiado_grande) {
+            texto += QStringLiteral("\n\n") + L.DESCARGA_DEMASIADO_GRANDE;
+        }
+        s_.cuadros.error(ventana_, QStringLiteral("Error"), texto);
     }
 }

@@ -39,9 +39,9 @@ Q_DECLARE_METATYPE(Evento)
 #define DRAVIK_EVENTOS(X)                                                                   \
     X(conexion) X(reconectando) X(estado) X(rx_call) X(fin_qso) X(tx_inicio) X(baneado)     \
     X(error) X(audio_no_encontrado) X(aprs_msg) X(aprs_ack) X(aprs_enviado)                 \
-    X(aprs_conexion) X(online) X(activos) X(clusters) X(salas) X(servidores) X(estacion)    \
-    X(usuarios_actualizados) X(dmr_ids) X(version) X(descarga) X(descarga_lista)            \
-    X(publicacion) X(qso_concurso) X(respuesta_eqsl) X(respuesta_qrz)
+    X(aprs_conexion) X(online) X(activos) X(clusters) X(salas) X(directorio_ilegible)       \
+    X(servidores) X(estacion) X(usuarios_actualizados) X(dmr_ids) X(version) X(descarga)    \
+    X(descarga_lista) X(publicacion) X(qso_concurso) X(respuesta_eqsl) X(respuesta_qrz)
 // clang-format on
 
 #define DRAVIK_UNO(nombre) +1

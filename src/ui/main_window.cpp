@@ -43,6 +43,7 @@
 #include "ui/anuncios.h"
 #include "ui/atajos.h"
 #include "ui/aviso_alarmas.h"
+#include "ui/aviso_directorio.h"
 #include "ui/ayudas.h"
 #include "ui/bridge.h"
 #include "ui/cola_avisos.h"
@@ -181,6 +182,11 @@ MainWindow::MainWindow(std::shared_ptr<Config> cfg_, const lang::Textos& L_, Ent
     s_version.avisar = bridge->emisor();
     s_version.cerrar_ventana = [this] { close(); };
     actualizacion_ = new Actualizacion(this, L, entorno_.instalacion, std::move(s_version));
+    aviso_directorio_ = std::make_unique<AvisoDirectorio>(
+        L, [this](const QString& texto) { toast(texto, QStringLiteral("red")); },
+        [this](DocumentoDirectorio d) {
+            return servicios::direccion_documento(d, cfg->get(&Ajustes::master));
+        });
 
     auto* central = new QWidget;
     auto* columna = new QVBoxLayout(central);
@@ -226,11 +232,14 @@ MainWindow::MainWindow(std::shared_ptr<Config> cfg_, const lang::Textos& L_, Ent
     if (!QFile::exists(lookup::USER_CSV())) {
         en_thread([] {
             auto r = servicios::descargar_usuarios();
-            return Evento(ev::usuarios_actualizados{r.ok, r.motivo});
+            return Evento(ev::usuarios_actualizados{r.ok, r.motivo, r.fallo});
         });
     }
-    en_thread(
-        [inst = entorno_.instalacion] { return Evento(ev::version{updater::consultar(inst)}); });
+    en_thread([inst = entorno_.instalacion] {
+        // What a download killed midway left behind goes with the update's leftovers.
+        servicios::limpiar_temporales();
+        return Evento(ev::version{updater::consultar(inst)});
+    });
     if (cfg->get(&Ajustes::aprs)) aprs->conectar_en_hilo();
 }
 
@@ -520,7 +529,9 @@ void MainWindow::aplicar_config() {
     pedir_estacion(my_call);
     en_thread([my_call] { return Evento(ev::servidores{servicios::servidores(my_call)}); });
     const QString master = cfg->get(&Ajustes::master);
-    en_thread([master] { return Evento(ev::salas{servicios::salas(master)}); });
+    en_thread([master, ilegible = AvisoDirectorio::por_evento(bridge->emisor())] {
+        return Evento(ev::salas{servicios::salas(master, ilegible)});
+    });
     if (cfg->get(&Ajustes::auto_)) QTimer::singleShot(10000, this, [this] { auto_conectar(); });
     tabs->setCurrentIndex(0);
 }
@@ -554,7 +565,9 @@ void MainWindow::cambiar_sala(const QString& sala) {
     if (!client->conectado()) return;
     client->cambiar_sala(sala);
     const QString master = cfg->get(&Ajustes::master);
-    en_thread([master] { return Evento(ev::online{servicios::whois(master)}); });
+    en_thread([master, ilegible = AvisoDirectorio::por_evento(bridge->emisor())] {
+        return Evento(ev::online{servicios::whois(master, ilegible)});
+    });
 }
 
 void MainWindow::ir_a_sala(const QString& sala) {
@@ -579,6 +592,16 @@ void MainWindow::dialogo_alarmas() {
 
 void MainWindow::pedir_estacion(const QString& callsign) {
     estacion_pedida = callsign;
+    // One look-up per station at a time: its answer serves every over heard meanwhile. One
+    // that never answered (its thread could not start) is given up after the longest a
+    // look-up can take.
+    constexpr qint64 MAXIMA_CONSULTA_MS = 120000;
+    const qint64 ahora = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count();
+    const auto en_curso = estaciones_en_curso_.constFind(callsign);
+    if (en_curso != estaciones_en_curso_.cend() && ahora - *en_curso < MAXIMA_CONSULTA_MS) return;
+    estaciones_en_curso_.insert(callsign, ahora);
     en_thread([callsign] {
         QString foto = lookup::foto(callsign);
         QString bandera = lookup::bandera(callsign);
@@ -678,7 +701,10 @@ void MainWindow::tab_changed() {
     if (actual == tab_monitor) {
         auto cfg_ = cfg;
         poller_activos = std::make_unique<servicios::Poller>(
-            INTERVALO_ACTIVOS, [cfg_] { return servicios::activos(cfg_->get(&Ajustes::master)); },
+            INTERVALO_ACTIVOS,
+            [cfg_, ilegible = AvisoDirectorio::por_evento(bridge->emisor())] {
+                return servicios::activos(cfg_->get(&Ajustes::master), ilegible);
+            },
             [avisar = bridge->emisor()](std::vector<Activo> r) {
                 avisar(ev::activos{std::move(r)});
             });
@@ -688,7 +714,10 @@ void MainWindow::tab_changed() {
         tab_settings->avisar_almacen();
     } else if (actual == tab_orvane) {
         poller_clusters = std::make_unique<servicios::Poller>(
-            INTERVALO_CLUSTERS, [] { return servicios::clusters(); },
+            INTERVALO_CLUSTERS,
+            [ilegible = AvisoDirectorio::por_evento(bridge->emisor())] {
+                return servicios::clusters(ilegible);
+            },
             [avisar = bridge->emisor()](std::vector<Spot> r) {
                 avisar(ev::clusters{std::move(r)});
             });
@@ -783,7 +812,10 @@ void MainWindow::ev_conexion(const ev::conexion& e) {
     if (e.conectado) {
         auto cfg_ = cfg;
         poller_whois = std::make_unique<servicios::Poller>(
-            INTERVALO_WHOIS, [cfg_] { return servicios::whois(cfg_->get(&Ajustes::master)); },
+            INTERVALO_WHOIS,
+            [cfg_, ilegible = AvisoDirectorio::por_evento(bridge->emisor())] {
+                return servicios::whois(cfg_->get(&Ajustes::master), ilegible);
+            },
             [avisar = bridge->emisor()](std::vector<Whois> r) {
                 avisar(ev::online{std::move(r)});
             });
@@ -835,6 +867,7 @@ void MainWindow::ev_fin_qso(const ev::fin_qso& e) {
 }
 
 void MainWindow::ev_estacion(const ev::estacion& e) {
+    estaciones_en_curso_.remove(e.callsign);
     datos_calls.insert(e.callsign, e.datos);
     if (e.callsign == estacion_pedida) {
         tab_main->mostrar_estacion(e.callsign, e.foto, e.bandera, e.datos);
@@ -868,11 +901,16 @@ void MainWindow::ev_audio_no_encontrado(const ev::audio_no_encontrado& e) {
 // --- directory, look-ups and jobs
 
 void MainWindow::ev_online(const ev::online& e) {
+    if (e.lista) aviso_directorio_->legible(DocumentoDirectorio::whois);
     tab_main->ev_online(e);
     avisos_->procesar(e.lista);
 }
 void MainWindow::ev_salas(const ev::salas& e) {
+    if (!e.lista.empty()) aviso_directorio_->legible(DocumentoDirectorio::salas);
     tab_main->ev_salas(e);
+}
+void MainWindow::ev_directorio_ilegible(const ev::directorio_ilegible& e) {
+    aviso_directorio_->ilegible(e.documento);
 }
 void MainWindow::ev_servidores(const ev::servidores& e) {
     if (!e.lista.empty()) {
@@ -892,16 +930,18 @@ void MainWindow::ev_usuarios_actualizados(const ev::usuarios_actualizados& e) {
         toast(L.POPUP_UPDATE_FILE_IDS);
     } else {
         avisar([this, texto = mensajes::registro_no_descargado(L, servicios::direccion_usuarios(),
-                                                               e.motivo)] {
+                                                               e.motivo, e.fallo)] {
             entorno_.cuadros.error(this, QStringLiteral("Error"), texto);
         });
     }
 }
 
 void MainWindow::ev_activos(const ev::activos& e) {
+    aviso_directorio_->legible(DocumentoDirectorio::activos);
     tab_monitor->ev_activos(e);
 }
 void MainWindow::ev_clusters(const ev::clusters& e) {
+    aviso_directorio_->legible(DocumentoDirectorio::clusters);
     tab_orvane->mostrar(e.lista);
 }
 void MainWindow::ev_publicacion(const ev::publicacion& e) {

@@ -2,6 +2,7 @@
 // The main window: owns the long-lived objects (serial lines, voice client, APRS client,
 // watch-list tracker), shows the tabs and the transmit console, and handles every event of
 // the core on the interface thread.
+#include <QHash>
 #include <QMainWindow>
 #include <QMap>
 #include <QStringList>
@@ -26,6 +27,7 @@ class AprsTab;
 class AvisoAprs;
 class OrvaneTab;
 class AvisoAlarmas;
+class AvisoDirectorio;
 class Escaneo;
 class Bridge;
 class ColaAvisos;
@@ -149,6 +151,7 @@ public:
     void ev_activos(const ev::activos& e);
     void ev_clusters(const ev::clusters& e);
     void ev_salas(const ev::salas& e);
+    void ev_directorio_ilegible(const ev::directorio_ilegible& e);
     void ev_servidores(const ev::servidores& e);
     void ev_estacion(const ev::estacion& e);
     void ev_usuarios_actualizados(const ev::usuarios_actualizados& e);
@@ -221,6 +224,8 @@ private:
     double ultima_baliza = 0;
     TeclaPtt tecla_ptt;
     QString estacion_pedida;
+    // Look-ups under way, by callsign, with when they started (steady clock, ms).
+    QHash<QString, qint64> estaciones_en_curso_;
     QMap<QString, std::optional<RegistroDmr>> datos_calls;
 
     QTabWidget* tabs = nullptr;
@@ -237,6 +242,7 @@ private:
     Actualizacion* actualizacion_ = nullptr;
     ColaAvisos* cola_avisos_ = nullptr;
     Anuncios* anuncios_ = nullptr;
+    std::unique_ptr<AvisoDirectorio> aviso_directorio_;
 
     Vumetro* vumetro = nullptr;
     LCD* timer = nullptr;

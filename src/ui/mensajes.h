@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/config.h"
+#include "core/registros.h"
 #include "lang/formato.h"
 #include "lang/textos.h"
 
@@ -28,9 +29,16 @@ inline QString almacen_ausente(const lang::Textos& L) {
     return L.ALMACEN_AUSENTE;
 }
 
+// The reason in the interface language where the program knows it, else as the transfer
+// or the disk told it.
 inline QString registro_no_descargado(const lang::Textos& L, const QString& direccion,
-                                      const QString& motivo) {
-    return lang::formato(L.REGISTRO_NO_DESCARGADO, direccion, motivo);
+                                      const QString& motivo,
+                                      FalloDescarga fallo = FalloDescarga::red) {
+    QString razon = motivo;
+    if (fallo == FalloDescarga::disco_lleno) razon = L.DISCO_LLENO;
+    if (fallo == FalloDescarga::demasiado_grande) razon = L.DESCARGA_DEMASIADO_GRANDE;
+    if (fallo == FalloDescarga::no_valido) razon = L.REGISTRO_NO_VALIDO;
+    return lang::formato(L.REGISTRO_NO_DESCARGADO, direccion, razon);
 }
 
 // A sound device the voice client could not open or read ("Audio: " and the sound

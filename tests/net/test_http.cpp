@@ -182,6 +182,67 @@ struct Recogida {
     }
 };
 
+// A server that keeps every wait for data short (a byte a second here; one every 5 s in
+// the field) holds no request past its deadline, and says that was why.
+TEST_F(Http, TheDeadlineBoundsTheWholeTransfer) {
+    ServidorHttps srv("127.14.2.1");
+    srv.ruta("/goteo", Respuesta::goteo(60, 1s));
+    const http::Opciones opciones{.timeout = 3s, .plazo = 2500ms};
+    const auto antes = Reloj::now();
+    const auto r = http::get(srv.url("/goteo"), {}, opciones);
+    EXPECT_FALSE(r.respondio());
+    EXPECT_EQ(r.fallo, http::Fallo::plazo);
+    EXPECT_TRUE(r.cuerpo.isEmpty());
+    EXPECT_LT(Reloj::now() - antes, 6s);
+
+    Recogida rec;
+    const auto d = http::descargar(srv.url("/goteo"), rec.flujo(), opciones);
+    EXPECT_EQ(d.fallo, http::Fallo::plazo);
+    EXPECT_LT(rec.datos.size(), 60);
+    EXPECT_LT(Reloj::now() - antes, 12s);
+}
+
+// A body over the call's limit is refused: at once when its length says so, at the limit
+// when it comes without one; in memory and streamed alike, and never more than the limit
+// reaches the receiver.
+TEST_F(Http, ABodyOverTheLimitIsRefused) {
+    constexpr qint64 LIMITE = 256 * 1024;
+    ServidorHttps srv("127.14.2.2");
+    srv.ruta("/anunciado", Respuesta::enorme(LIMITE + 1));
+    srv.ruta("/sin-fin", Respuesta::sin_fin());
+    srv.ruta("/justo", Respuesta::enorme(LIMITE));
+    const http::Opciones opciones{.limite = LIMITE};
+    for (const char* ruta : {"/anunciado", "/sin-fin"}) {
+        SCOPED_TRACE(ruta);
+        const auto r = http::get(srv.url(ruta), {}, opciones);
+        EXPECT_FALSE(r.respondio());
+        EXPECT_EQ(r.fallo, http::Fallo::demasiado_grande);
+        EXPECT_TRUE(r.cuerpo.isEmpty());
+        Recogida rec;
+        const auto d = http::descargar(srv.url(ruta), rec.flujo(), opciones);
+        EXPECT_EQ(d.fallo, http::Fallo::demasiado_grande);
+        EXPECT_LE(rec.datos.size(), LIMITE);
+        if (QLatin1String(ruta) == QLatin1String("/anunciado")) {
+            EXPECT_EQ(rec.bloques, 0);
+        }
+    }
+    const auto justo = http::get(srv.url("/justo"), {}, opciones);
+    ASSERT_TRUE(justo.respondio()) << justo.error.toStdString();
+    EXPECT_EQ(justo.cuerpo.size(), LIMITE);
+}
+
+TEST_F(Http, WithoutRedirectsTheRedirectIsTheAnswer) {
+    ServidorHttps srv("127.14.2.3");
+    srv.ruta("/final", Respuesta::json("[1]"));
+    srv.ruta("/movido", Respuesta::redireccion(srv.url("/final"), 301));
+    const auto r =
+        http::post_form(srv.url("/movido"), {{"a", "1"}}, http::Opciones{.redirecciones = false});
+    ASSERT_TRUE(r.respondio()) << r.error.toStdString();
+    EXPECT_EQ(r.status, 301);
+    EXPECT_EQ(srv.contar("/final"), 0);
+    EXPECT_EQ(http::post_form(srv.url("/movido"), {{"a", "1"}}).status, 200);
+}
+
 TEST_F(Http, DownloadStreamsLargeBodiesInBlocksOf64KiB) {
     constexpr qint64 TAMANO = 3 * 1024 * 1024 + 17;
     ServidorHttps srv("127.0.2.10");

@@ -1,6 +1,7 @@
 // Fetching the directory documents against a loopback HTTPS server.
 #include <gtest/gtest.h>
 #include <QFile>
+#include <QFileInfo>
 
 #include "core/servicios/lookup.h"
 #include "core/servicios/servicios.h"
@@ -179,13 +180,17 @@ TEST_F(Documentos, PublishingSendsTheFormAndReturnsTheStatus) {
         {"published", Respuesta::json("{}", 200), 200},
         {"refused", Respuesta::json("", 301), 301},
         {"server error", Respuesta::json("", 500), 500},
-        {"redirected", Respuesta::redireccion(srv.url("/publicado"), 302), 200},
+        // A refusal may carry a Location: followed, the POST would become a GET of a page
+        // that answers 200.
+        {"refused, with a Location", Respuesta::redireccion(srv.url("/publicado"), 301), 301},
+        {"redirected", Respuesta::redireccion(srv.url("/publicado"), 302), 302},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
         srv.ruta("/api/crear-actividad/", c.respuesta);
         EXPECT_EQ(servicios::publicar_actividad(datos), c.esperado);
     }
+    EXPECT_EQ(srv.contar("/publicado"), 0);
     const auto ps = srv.peticiones();
     ASSERT_FALSE(ps.empty());
     EXPECT_EQ(ps[0].metodo, "POST");
@@ -256,18 +261,28 @@ protected:
     static inline const QByteArray VIEJO = "RADIO_ID,CALLSIGN\n1,OLD\n";
 };
 
+// A registry of about 2 MB, row `n` naming station n.
+QByteArray registro_grande(int filas) {
+    QByteArray csv = "RADIO_ID,CALLSIGN,FIRST_NAME,LAST_NAME,CITY,STATE,COUNTRY\r\n";
+    for (int n = 0; n < filas; ++n) {
+        csv += QByteArray::number(7220000 + n) + ",LU" + QByteArray::number(n) +
+               "X,Nombre,\"Apellido, Uno\",Ciudad,Provincia,Argentina\r\n";
+    }
+    return csv;
+}
+
 TEST_F(Descarga, ReplacesTheRegistryWhole) {
     ServidorHttps srv("127.0.2.39");
     apuntar(srv);
-    constexpr qint64 TAMANO = 2 * 1024 * 1024 + 3;
     for (bool sin_longitud : {false, true}) {
         SCOPED_TRACE(sin_longitud ? "chunked" : "Content-Length");
         Respuesta r;
-        r.generado = TAMANO - sin_longitud;
+        r.cuerpo = registro_grande(30000 + sin_longitud);
         r.sin_longitud = sin_longitud;
+        r.bloque = 200 * 1024;
         srv.ruta("/static/user.csv", r);
         EXPECT_TRUE(servicios::descargar_usuarios());
-        EXPECT_EQ(leer(lookup::USER_CSV()), prueba::patron(0, TAMANO - sin_longitud));
+        EXPECT_EQ(leer(lookup::USER_CSV()), registro_grande(30000 + sin_longitud));
     }
     EXPECT_EQ(lookup::USER_CSV(), ruta("DATABASE/user.csv"));
     EXPECT_EQ(servicios::direccion_usuarios(), srv.url("/static/user.csv"));
@@ -306,7 +321,7 @@ TEST_F(Descarga, FailureLeavesTheOldFile) {
     EXPECT_TRUE(servicios::descargar_usuarios().motivo.contains(QLatin1String("404")));
     {
         SCOPED_TRACE("temporary file cannot be written");
-        srv.ruta("/static/user.csv", Respuesta::json("1,NEW\n"));
+        srv.ruta("/static/user.csv", Respuesta::json("RADIO_ID,CALLSIGN\n1,NEW\n"));
         QFile::remove(ruta("DATABASE/user.tmp"));
         ASSERT_TRUE(QDir().mkpath(ruta("DATABASE/user.tmp")));  // a folder where the file goes
         EXPECT_FALSE(servicios::descargar_usuarios());
@@ -314,8 +329,129 @@ TEST_F(Descarga, FailureLeavesTheOldFile) {
         QDir(ruta("DATABASE/user.tmp")).removeRecursively();
     }
     EXPECT_TRUE(servicios::descargar_usuarios());
-    EXPECT_EQ(leer(lookup::USER_CSV()), "1,NEW\n");
+    EXPECT_EQ(leer(lookup::USER_CSV()), "RADIO_ID,CALLSIGN\n1,NEW\n");
     EXPECT_FALSE(QFile::exists(ruta("DATABASE/user.tmp")));
+}
+
+// What came with status 200 replaces the registry only when it is one; a dump that passes
+// any registry's size is stopped there; each failure keeps the old file and says which.
+TEST_F(Descarga, OnlyARegistryOfARegistrysSizeReplacesIt) {
+    ServidorHttps srv("127.14.1.1");
+    apuntar(srv);
+    const struct {
+        const char* caso;
+        Respuesta respuesta;
+        FalloDescarga fallo;
+    } casos[] = {
+        {"a login page", Respuesta::html(), FalloDescarga::no_valido},
+        {"JSON", Respuesta::json(R"({"error":"rate limited"})"), FalloDescarga::no_valido},
+        {"empty", Respuesta::json(""), FalloDescarga::no_valido},
+        {"another CSV", Respuesta::json("name,value\nx,1\n"), FalloDescarga::no_valido},
+        {"registry header, then a page",
+         Respuesta::json("RADIO_ID,CALLSIGN,FIRST_NAME\n<html><body>oops</body></html>\n"),
+         FalloDescarga::no_valido},
+        {"an endless dump", Respuesta::sin_fin(), FalloDescarga::demasiado_grande},
+        {"a dump announced larger than any registry",
+         Respuesta::enorme(servicios::LIMITE_USUARIOS + 1), FalloDescarga::demasiado_grande},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        srv.ruta("/static/user.csv", c.respuesta);
+        const servicios::DescargaUsuarios r = servicios::descargar_usuarios();
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.fallo, c.fallo);
+        EXPECT_EQ(leer(lookup::USER_CSV()), VIEJO);
+        EXPECT_FALSE(QFile::exists(ruta("DATABASE/user.tmp")));
+    }
+    for (const QByteArray& bueno :
+         {QByteArray("\xEF\xBB\xBFradio_id,callsign,first_name,last_name,city,state,country\n"
+                     "7221001,LU1ABC,Ana,Paz,Rosario,Santa Fe,Argentina\n"),
+          QByteArray("RADIO_ID,CALLSIGN,FIRST_NAME,LAST_NAME,CITY,STATE,COUNTRY\n")}) {
+        srv.ruta("/static/user.csv", Respuesta::json(bueno));
+        EXPECT_TRUE(servicios::descargar_usuarios());
+        EXPECT_EQ(leer(lookup::USER_CSV()), bueno);
+    }
+}
+
+// /dev/full fails every write with ENOSPC, as a full disk does.
+TEST_F(Descarga, AFullDiskIsToldAsSuch) {
+    ServidorHttps srv("127.14.1.2");
+    apuntar(srv);
+    srv.ruta("/static/user.csv", Respuesta::json(registro_grande(2000)));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), ruta("DATABASE/user.tmp")));
+    const servicios::DescargaUsuarios r = servicios::descargar_usuarios();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.fallo, FalloDescarga::disco_lleno) << r.motivo.toStdString();
+    EXPECT_EQ(leer(lookup::USER_CSV()), VIEJO);
+    EXPECT_FALSE(QFileInfo(ruta("DATABASE/user.tmp")).isSymLink());
+}
+
+TEST_F(Descarga, ALeftoverTemporaryFileGoesAtStart) {
+    QFile resto(ruta("DATABASE/user.tmp"));
+    ASSERT_TRUE(resto.open(QIODevice::WriteOnly));
+    resto.write(QByteArray(1 << 20, 'x'));
+    resto.close();
+    servicios::limpiar_temporales();
+    EXPECT_FALSE(QFile::exists(ruta("DATABASE/user.tmp")));
+    EXPECT_EQ(leer(lookup::USER_CSV()), VIEJO);
+}
+
+// Every directory document answered with something that is no such document: nothing is
+// delivered, and the fetch tells it (once per fetch); a server that cannot be reached is
+// not told, as the poller tries again.
+TEST_F(Documentos, UnreadableOrOversizedDocumentsAreRefusedAndTold) {
+    ServidorHttps srv("127.14.1.3");
+    apuntar(srv);
+    const QString host = QStringLiteral("127.14.1.3");
+    const struct {
+        const char* caso;
+        Respuesta respuesta;
+    } casos[] = {
+        {"60 MB with a length", Respuesta::enorme(60 << 20)},
+        {"endless", Respuesta::sin_fin()},
+        {"a web page", Respuesta::html()},
+        {"JSON, not a list", Respuesta::json(R"({"rooms":[]})")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        for (const char* r : RUTAS) srv.ruta(QString::fromLatin1(r), c.respuesta);
+        std::vector<DocumentoDirectorio> dichos;
+        const auto anotar = [&dichos](DocumentoDirectorio d) { dichos.push_back(d); };
+        EXPECT_TRUE(servicios::salas(host, anotar).empty());
+        EXPECT_FALSE(servicios::activos(host, anotar));
+        EXPECT_FALSE(servicios::whois(host, anotar));
+        EXPECT_FALSE(servicios::clusters(anotar));
+        EXPECT_TRUE(servicios::servidores("EA1ABC").empty());
+        EXPECT_EQ(dichos, (std::vector<DocumentoDirectorio>{
+                              DocumentoDirectorio::salas, DocumentoDirectorio::activos,
+                              DocumentoDirectorio::whois, DocumentoDirectorio::clusters}));
+    }
+    {
+        SCOPED_TRACE("largest healthy who-is list");
+        QByteArray lista = "[";
+        for (int n = 0; n < 5000; ++n) {
+            lista +=
+                (n ? "," : "") + QByteArray(R"({"Call":"LU)") + QByteArray::number(n) +
+                R"(X","room":"SALA","device":"WINDOWS","loggedInTime":"Mon, 01 Jan 2024 10:00:00 GMT","appVersion":"0.13"})";
+        }
+        lista += "]";
+        srv.ruta("/api/whois.json", Respuesta::json(lista));
+        int dichos = 0;
+        const auto r = servicios::whois(host, [&dichos](DocumentoDirectorio) { ++dichos; });
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->size(), 5000u);
+        EXPECT_EQ(dichos, 0);
+    }
+    {
+        SCOPED_TRACE("nobody listens");
+        prueba::poner("MASTER_WEB_PORT", QStringLiteral("1"));
+        prueba::poner("URL_ORVANE", QStringLiteral("https://127.14.1.3:1"));
+        int dichos = 0;
+        const auto anotar = [&dichos](DocumentoDirectorio) { ++dichos; };
+        EXPECT_FALSE(servicios::whois(host, anotar));
+        EXPECT_FALSE(servicios::clusters(anotar));
+        EXPECT_EQ(dichos, 0);
+    }
 }
 
 }  // namespace

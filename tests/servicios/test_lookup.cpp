@@ -13,6 +13,7 @@
 #include "servicios/entorno_servicios.h"
 #include "support/https/servidor_https.h"
 
+using namespace std::chrono_literals;
 using lookup::bandera;
 using lookup::datos_call;
 using lookup::foto;
@@ -403,6 +404,29 @@ TEST_F(Foto, SimultaneousLookUpsLeaveOneWholeFile) {
     for (const QString& r : rutas) EXPECT_EQ(r, cache("RF1AAK"));
     EXPECT_EQ(QImage(cache("RF1AAK"), "PNG").size(), QSize(100, 100));
     EXPECT_EQ(archivos(), QStringList{cache("RF1AAK")});
+}
+
+}  // namespace
+
+namespace {
+
+// Look-ups of one station while its page drips in ask the servers once: the first waits
+// for the page (bounded by the request's deadline), the others wait for the first.
+TEST_F(Foto, OneLookUpPerStationAtATime) {
+    Respuesta lenta = pagina(srv_.url("/pics/s.png"));
+    lenta.demora = 1500ms;
+    srv_.ruta("/db/RF1SLW", lenta);
+    srv_.ruta("/pics/s.png", imagen(png(64, 64)));
+    std::vector<std::thread> hilos;
+    std::vector<QString> rutas(5);
+    for (size_t i = 0; i < rutas.size(); ++i) {
+        hilos.emplace_back([i, &rutas] { rutas[i] = foto("RF1SLW"); });
+        std::this_thread::sleep_for(50ms);
+    }
+    for (auto& h : hilos) h.join();
+    for (const QString& r : rutas) EXPECT_EQ(r, cache("RF1SLW"));
+    EXPECT_EQ(srv_.contar("/db/RF1SLW"), 1);
+    EXPECT_EQ(srv_.contar("/pics/s.png"), 1);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTabWidget>
@@ -22,6 +23,7 @@
 #include "core/credenciales.h"
 #include "core/dravik/dravik_client.h"
 #include "core/servicios/lookup.h"
+#include "core/servicios/servicios.h"
 #include "lang/formato.h"
 #include "lang/textos.h"
 #include "ui/actualizacion.h"
@@ -726,6 +728,50 @@ TEST_F(Actualizable, CancelledDownloadSaysNothingAndLeavesNothing) {
     EXPECT_TRUE(ventana->isVisible());
     EXPECT_EQ(leer(imagen), "old");
     EXPECT_FALSE(QFile::exists(imagen + QStringLiteral(".nuevo")));
+}
+
+// /dev/full fails every write as a full disk does: the operator reads that, in the
+// interface language, under the update's own error.
+TEST_F(Actualizable, AFullDiskDuringTheDownloadIsToldAsSuch) {
+    responder_si = true;
+    const int consultas = web().contar(QStringLiteral("/version.json"));
+    abrir();
+    // The start's check removes leftovers, a ".nuevo" file among them.
+    ASSERT_TRUE(esperar([&] { return web().contar(QStringLiteral("/version.json")) > consultas; }));
+    QTest::qWait(100);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), imagen + QStringLiteral(".nuevo")));
+    const QByteArray nuevo(200 * 1024, 'n');
+    ventana->ev_version(ev::version{manifiesto(nuevo, sha(nuevo))});
+    ASSERT_TRUE(esperar([&] { return cuadros.size() == 2; }));
+    EXPECT_EQ(cuadros[1].texto,
+              lang::english.VERSION_ERROR + QStringLiteral("\n\n") + lang::english.DISCO_LLENO);
+    EXPECT_EQ(leer(imagen), "old");
+    EXPECT_FALSE(QFileInfo::exists(imagen + QStringLiteral(".nuevo")));
+}
+
+// A master whose activity document is a web page: the monitor stays as it was and the
+// operator is told once, not at every poll.
+TEST_F(VentanaTest, AnUnreadableDirectoryIsToldOnce) {
+    web().ruta(QStringLiteral("/api/active.json"), prueba::Respuesta::html());
+    abrir();
+    // The start's own notice (the registry downloaded) comes first.
+    ASSERT_TRUE(esperar([&] {
+        return Toast::actual() && Toast::actual()->text() == lang::english.POPUP_UPDATE_FILE_IDS;
+    }));
+    ventana->pestanas()->setCurrentWidget(ventana->monitor_tab());
+    const QString texto = lang::formato(
+        lang::english.DIRECTORIO_ILEGIBLE,
+        servicios::direccion_documento(DocumentoDirectorio::activos, cfg->get(&Ajustes::master)));
+    ASSERT_TRUE(esperar([&] { return Toast::actual() && Toast::actual()->text() == texto; }));
+    QPointer<Toast> primero = Toast::actual();
+    const int pedidos = web().contar(QStringLiteral("/api/active.json"));
+    ASSERT_TRUE(esperar(
+        [&] { return web().contar(QStringLiteral("/api/active.json")) >= pedidos + 2; }, 5s));
+    QTest::qWait(100);
+    EXPECT_EQ(Toast::actual(), primero.data());
+    EXPECT_FALSE(primero.isNull());
+    EXPECT_EQ(ventana->monitor_tab()->tabla->topLevelItemCount(), 0);
+    web().ruta(QStringLiteral("/api/active.json"), prueba::Respuesta::json("[]"));
 }
 
 TEST_F(VentanaTest, NetworkAndOperatorTextIsNeverMarkup) {

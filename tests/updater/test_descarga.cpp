@@ -382,3 +382,78 @@ TEST_F(Descarga, WindowsHandOverEndToEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// Manifest fields are checked before anything of them is used: an over-long version is no
+// version, over-long notes are cut, an over-long address or digest is no address or digest,
+// and a manifest far larger than any is not read at all.
+TEST_F(Descarga, ManifestFieldsAreCheckedForFormAndLength) {
+    prueba::ServidorHttps srv(QStringLiteral("127.14.3.1"));
+    const Instalacion i = linux_();
+    const auto consultar = [&](const QByteArray& cuerpo) {
+        srv.ruta(QStringLiteral("/version.json"), prueba::Respuesta::json(cuerpo));
+        qputenv("DRAVIK_URL_MANIFIESTO", srv.url(QStringLiteral("/version.json")).toUtf8());
+        auto m = updater::consultar(i);
+        qunsetenv("DRAVIK_URL_MANIFIESTO");
+        return m;
+    };
+    QByteArray larga = "1";
+    while (larga.size() <= updater::LARGO_VERSION) larga += ".1";
+    EXPECT_FALSE(consultar(R"({"version":")" + larga + R"("})"));
+    QByteArray enorme = "1";
+    while (enorme.size() < 2 * 1024 * 1024) enorme += ".1";
+    EXPECT_FALSE(consultar(R"({"version":")" + enorme + R"("})"));
+
+    const QByteArray notas(10000, 'n');
+    const QByteArray url = "https://h/" + QByteArray(updater::LARGO_URL, 'u');
+    const auto m = consultar(R"({"version":"99.0","notas":")" + notas + R"(","linux":{"url":")" +
+                             url + R"(","sha256":")" + QByteArray(65, 'a') +
+                             R"("},"windows":{"url":"https://h/w.zip",)"
+                             R"("sha256":")" +
+                             QByteArray(64, 'b') + R"("}})");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->version, QStringLiteral("99.0"));
+    EXPECT_EQ(m->notas.size(), updater::LARGO_NOTAS);
+    EXPECT_TRUE(m->notas.endsWith(QChar(0x2026)));
+    ASSERT_TRUE(m->linux_);
+    EXPECT_TRUE(m->linux_->url.isEmpty());
+    EXPECT_TRUE(m->linux_->sha256.isEmpty());
+    EXPECT_EQ(m->windows,
+              (Paquete{QStringLiteral("https://h/w.zip"), QString(64, QLatin1Char('b'))}));
+}
+
+// A package past any package's size is stopped there (or refused at once when its length
+// says so), and leaves nothing; a full disk is told as such.
+TEST_F(Descarga, ThePackageHasACeilingAndAFullDiskIsTold) {
+    prueba::ServidorHttps srv(QStringLiteral("127.14.3.2"));
+    srv.ruta(QStringLiteral("/sin-fin"), prueba::Respuesta::sin_fin());
+    srv.ruta(QStringLiteral("/enorme"), prueba::Respuesta::enorme(updater::LIMITE_PAQUETE + 1));
+    const QByteArray cuerpo(300 * 1024, 'p');
+    srv.ruta(QStringLiteral("/bien"), con_cuerpo(cuerpo));
+    std::atomic<bool> cancelar{false};
+    for (const char* ruta : {"/enorme", "/sin-fin"}) {
+        SCOPED_TRACE(ruta);
+        const Instalacion i = linux_();
+        FalloDescarga fallo = FalloDescarga::ninguno;
+        EXPECT_FALSE(updater::descargar({srv.url(QString::fromLatin1(ruta)), sha256("x")}, {},
+                                        cancelar, i, &fallo));
+        EXPECT_EQ(fallo, FalloDescarga::demasiado_grande);
+        sin_restos(i, ruta);
+    }
+    for (const bool windows : {false, true}) {
+        SCOPED_TRACE(windows ? "windows" : "linux");
+        const Instalacion i = windows ? windows_() : linux_();
+        const QString destino = windows ? i.carpeta + QStringLiteral("/_update/paquete.zip")
+                                        : imagen + QStringLiteral(".nuevo");
+        QDir().mkpath(QFileInfo(destino).absolutePath());
+        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), destino));
+        FalloDescarga fallo = FalloDescarga::ninguno;
+        EXPECT_FALSE(updater::descargar({srv.url(QStringLiteral("/bien")), sha256(cuerpo)}, {},
+                                        cancelar, i, &fallo));
+        EXPECT_EQ(fallo, FalloDescarga::disco_lleno);
+        sin_restos(i, "disk full");
+    }
+}
+
+}  // namespace

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <utility>
+
 #include "core/updater/desempaquetar.h"
 #include "core/updater/updater.h"
+#include "updater/apoyo.h"
 
 using updater::Version;
 
@@ -66,4 +71,32 @@ TEST(Desempaquetar, EntryNamesInsideTheFolder) {
     for (const auto& c : casos) {
         EXPECT_EQ(updater::ruta_interior(QString::fromUtf8(c.nombre)), c.ruta) << c.nombre;
     }
+}
+
+// Unpacking stops at a count of entries and at a total size, counted as written.
+TEST(Desempaquetar, StopsAtItsLimits) {
+    QTemporaryDir tmp;
+    const auto probar = [&](const std::vector<apoyo::EntradaZip>& entradas, updater::Limites l) {
+        const QString archivo = tmp.filePath(QStringLiteral("p.zip"));
+        apoyo::escribir(archivo, apoyo::zip(entradas, tmp.path()));
+        FalloDescarga fallo = FalloDescarga::ninguno;
+        const bool ok =
+            updater::desempaquetar(archivo, tmp.filePath(QStringLiteral("nuevo")), &fallo, l);
+        return std::pair{ok, fallo};
+    };
+    std::vector<apoyo::EntradaZip> muchas;
+    for (int n = 0; n < 11; ++n) muchas.push_back({QStringLiteral("f%1").arg(n), "x"});
+    EXPECT_EQ(probar(muchas, {.bytes = 1 << 20, .entradas = 10}),
+              (std::pair{false, FalloDescarga::demasiado_grande}));
+    EXPECT_FALSE(QFileInfo::exists(tmp.filePath(QStringLiteral("nuevo/f0"))));
+    muchas.pop_back();
+    EXPECT_EQ(probar(muchas, {.bytes = 1 << 20, .entradas = 10}),
+              (std::pair{true, FalloDescarga::ninguno}));
+
+    // Zeros pack to almost nothing: a bomb is small until it is unpacked.
+    const std::vector<apoyo::EntradaZip> bomba{{QStringLiteral("a"), QByteArray(600 * 1024, 0)},
+                                               {QStringLiteral("b"), QByteArray(600 * 1024, 0)}};
+    EXPECT_EQ(probar(bomba, {.bytes = 1 << 20}),
+              (std::pair{false, FalloDescarga::demasiado_grande}));
+    EXPECT_EQ(probar(bomba, {.bytes = 2 << 20}), (std::pair{true, FalloDescarga::ninguno}));
 }

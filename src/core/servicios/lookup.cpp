@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <QUrl>
 #include <algorithm>
+#include <future>
 #include <mutex>
 
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
@@ -34,6 +35,9 @@ using namespace std::chrono_literals;
 
 constexpr auto TIMEOUT_QRZ = 20s;
 constexpr int LADO_FOTO = 100;
+// A station page is tens of kilobytes and a photo a few hundred.
+constexpr qint64 LIMITE_PAGINA = 4 << 20;
+constexpr qint64 LIMITE_IMAGEN = 16 << 20;
 
 // The caches outlive every worker thread: they are never destroyed, so a look-up still
 // running while the process exits finds them intact.
@@ -41,6 +45,9 @@ struct Caches {
     std::mutex mutex;
     QHash<QString, QString> direcciones_foto;
     QHash<QString, std::optional<RegistroDmr>> registros;
+    // The photo look-up of each callsign under way: a second one waits for its result
+    // instead of asking the servers again.
+    QHash<QString, std::shared_future<QString>> fotos_en_curso;
 };
 
 Caches& caches() {
@@ -117,7 +124,8 @@ QString direccion_foto(const QString& call) {
         if (it != c.direcciones_foto.cend()) return *it;
     }
     const QString pagina = pagina_qrz(call);
-    const http::Respuesta r = http::get(pagina, {}, TIMEOUT_QRZ);
+    const http::Respuesta r =
+        http::get(pagina, {}, {.timeout = TIMEOUT_QRZ, .limite = LIMITE_PAGINA});
     QString direccion;
     if (r.respondio() && r.status >= 200 && r.status < 300) {
         const QString src = src_de_mypic(r.cuerpo).trimmed();
@@ -146,7 +154,8 @@ QImage cuatro_bytes(QImage img) {
 
 // Fetches, decodes, scales to 100x100 and stores the photo; false on any failure.
 bool guardar_foto(const QString& direccion, const QString& archivo) {
-    const http::Respuesta r = http::get(direccion, {}, TIMEOUT_QRZ);
+    const http::Respuesta r =
+        http::get(direccion, {}, {.timeout = TIMEOUT_QRZ, .limite = LIMITE_IMAGEN});
     if (!r.respondio() || r.status < 200 || r.status >= 300) return false;
     QBuffer datos;
     datos.setData(r.cuerpo);
@@ -237,9 +246,30 @@ QString foto(const QString& callsign) {
     if (!letras_y_digitos(call)) return FOTO_NO_QRZ();
     const QString archivo = QDir(DIR_IMAGES()).filePath(call + QStringLiteral(".png"));
     if (QFileInfo::exists(archivo)) return archivo;
+
+    Caches& c = caches();
+    std::promise<QString> promesa;
+    std::shared_future<QString> otra;
+    {
+        std::lock_guard lock(c.mutex);
+        const auto it = c.fotos_en_curso.constFind(call);
+        if (it != c.fotos_en_curso.cend()) {
+            otra = *it;
+        } else {
+            c.fotos_en_curso.insert(call, promesa.get_future().share());
+        }
+    }
+    if (otra.valid()) return otra.get();
+
     const QString direccion = direccion_foto(call);
-    if (direccion.isEmpty() || !guardar_foto(direccion, archivo)) return FOTO_NO_QRZ();
-    return archivo;
+    const QString resultado =
+        direccion.isEmpty() || !guardar_foto(direccion, archivo) ? FOTO_NO_QRZ() : archivo;
+    {
+        std::lock_guard lock(c.mutex);
+        c.fotos_en_curso.remove(call);
+    }
+    promesa.set_value(resultado);
+    return resultado;
 }
 
 std::optional<RegistroDmr> datos_call(const QString& callsign) {

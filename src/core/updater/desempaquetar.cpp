@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <memory>
@@ -37,23 +38,51 @@ struct Plan {
     unsigned modo;  // permission bits, 0 when the archive keeps none
 };
 
-bool escribir(zip_t* z, const Plan& p, const QString& destino) {
+FalloDescarga de_archivo(const QFile& f) {
+    // Qt reports a full disk, and no other write failure, as a resource error.
+    return f.error() == QFileDevice::ResourceError ? FalloDescarga::disco_lleno
+                                                   : FalloDescarga::disco;
+}
+
+// Writes one entry, counting what it adds to `escritos` against the whole archive's limit
+// (the sizes an archive states are not trusted: the bytes are counted as they come).
+bool escribir(zip_t* z, const Plan& p, const QString& destino, qint64& escritos, qint64 limite,
+              FalloDescarga& fallo) {
+    fallo = FalloDescarga::no_valido;
     Entrada e(libzip().fopen_index(z, p.indice, 0));
     if (!e) return false;
     QFile f(destino);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        fallo = de_archivo(f);
+        return false;
+    }
     std::vector<char> bloque(1 << 16);
     zip_int64_t n;
     // A damaged entry (wrong CRC) ends in -1 at its last read.
     while ((n = libzip().fread(e.get(), bloque.data(), bloque.size())) > 0) {
-        if (f.write(bloque.data(), n) != n) return false;
+        escritos += n;
+        if (escritos > limite) {
+            fallo = FalloDescarga::demasiado_grande;
+            return false;
+        }
+        if (f.write(bloque.data(), n) != n) {
+            fallo = de_archivo(f);
+            return false;
+        }
     }
-    if (n < 0 || !f.flush()) return false;
+    if (n < 0) return false;
+    if (!f.flush()) {
+        fallo = de_archivo(f);
+        return false;
+    }
     f.close();
     if (p.modo != 0) {
         std::error_code ec;
         fs::permissions(fs::path(destino.toStdU16String()), fs::perms(p.modo), ec);
-        if (ec) return false;
+        if (ec) {
+            fallo = FalloDescarga::disco;
+            return false;
+        }
     }
     return true;
 }
@@ -73,7 +102,11 @@ std::optional<QString> ruta_interior(const QString& nombre) {
     return pasos.join(QLatin1Char('/'));
 }
 
-bool desempaquetar(const QString& archivo, const QString& destino) {
+bool desempaquetar(const QString& archivo, const QString& destino, FalloDescarga* fallo,
+                   Limites limites) {
+    FalloDescarga propio = FalloDescarga::no_valido;
+    FalloDescarga& motivo = fallo ? *fallo : propio;
+    motivo = FalloDescarga::no_valido;
     if (!libzip().abierta()) return false;
     int err = 0;
 #ifdef Q_OS_WIN
@@ -86,6 +119,11 @@ bool desempaquetar(const QString& archivo, const QString& destino) {
 
     std::vector<Plan> plan;
     const zip_int64_t total = libzip().get_num_entries(z.get(), 0);
+    if (total > limites.entradas) {
+        motivo = FalloDescarga::demasiado_grande;
+        return false;
+    }
+    qint64 anunciado = 0;
     for (zip_int64_t i = 0; i < total; ++i) {
         zip_stat_t st;
         if (libzip().stat_index(z.get(), i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
@@ -95,6 +133,14 @@ bool desempaquetar(const QString& archivo, const QString& destino) {
         zip_uint32_t atributos = 0;
         if (libzip().file_get_external_attributes(z.get(), i, 0, &sistema, &atributos) != 0) {
             return false;
+        }
+        // What the archive says it holds is refused before anything is written.
+        if (st.valid & ZIP_STAT_SIZE) {
+            anunciado += qint64(std::min<zip_uint64_t>(st.size, zip_uint64_t(limites.bytes) + 1));
+            if (anunciado > limites.bytes) {
+                motivo = FalloDescarga::demasiado_grande;
+                return false;
+            }
         }
         const unsigned modo = sistema == ZIP_OPSYS_UNIX ? atributos >> 16 : 0;
         if ((modo & TIPO) == ENLACE) return false;
@@ -108,17 +154,22 @@ bool desempaquetar(const QString& archivo, const QString& destino) {
 
     QDir(destino).removeRecursively();
     const QDir raiz(destino);
+    motivo = FalloDescarga::disco;
     if (!QDir().mkpath(destino)) return false;
+    qint64 escritos = 0;
     for (const Plan& p : plan) {
         const QString ruta = raiz.filePath(p.ruta);
+        motivo = FalloDescarga::disco;
         if (p.carpeta) {
             if (!QDir().mkpath(ruta)) return false;
             continue;
         }
-        if (!QDir().mkpath(QFileInfo(ruta).absolutePath()) || !escribir(z.get(), p, ruta)) {
+        if (!QDir().mkpath(QFileInfo(ruta).absolutePath()) ||
+            !escribir(z.get(), p, ruta, escritos, limites.bytes, motivo)) {
             return false;
         }
     }
+    motivo = FalloDescarga::ninguno;
     return true;
 }
 

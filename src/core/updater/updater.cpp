@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QUrl>
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -76,11 +77,33 @@ QString dir_update(const Instalacion& inst) {
     return QDir(inst.carpeta).filePath(QString::fromLatin1(DIR_UPDATE));
 }
 
+// Over-long fields are dropped, so the download refuses the package instead of sending or
+// comparing them.
 std::optional<Paquete> leer_paquete(const QJsonValue& v) {
     const QJsonObject o = v.toObject();
     if (o.isEmpty()) return std::nullopt;
-    return Paquete{o.value(QStringLiteral("url")).toString(),
-                   o.value(QStringLiteral("sha256")).toString()};
+    Paquete p{o.value(QStringLiteral("url")).toString(),
+              o.value(QStringLiteral("sha256")).toString()};
+    if (p.url.size() > LARGO_URL) p.url.clear();
+    if (p.sha256.size() > 64) p.sha256.clear();
+    return p;
+}
+
+QString recortar_notas(QString notas) {
+    if (notas.size() <= LARGO_NOTAS) return notas;
+    qsizetype corte = LARGO_NOTAS - 1;
+    if (notas.at(corte - 1).isHighSurrogate()) --corte;  // never half a character
+    notas.truncate(corte);
+    return notas + QChar(0x2026);
+}
+
+// The whole-transfer deadline of a package: an hour is a slow line's worth of the largest.
+constexpr auto PLAZO_PAQUETE = std::chrono::hours(1);
+
+FalloDescarga fallo_de_archivo(const QFile& f) {
+    // Qt reports a full disk, and no other write failure, as a resource error.
+    return f.error() == QFileDevice::ResourceError ? FalloDescarga::disco_lleno
+                                                   : FalloDescarga::disco;
 }
 
 void fijar_pendiente(std::optional<Orden> orden) {
@@ -105,9 +128,12 @@ std::optional<Orden> preparar_appimage(const QString& nuevo, const QString& imag
 
 // Windows: the archive is unpacked into _update/nuevo, where the executable lies at the top
 // level or one folder down.
-std::optional<Orden> preparar_zip(const QString& zip, const Instalacion& inst) {
+std::optional<Orden> preparar_zip(const QString& zip, const Instalacion& inst,
+                                  FalloDescarga& fallo) {
     const QDir nuevo(QDir(dir_update(inst)).filePath(QStringLiteral("nuevo")));
-    if (!desempaquetar(zip, nuevo.path())) return std::nullopt;
+    fallo = FalloDescarga::no_valido;
+    if (!desempaquetar(zip, nuevo.path(), &fallo)) return std::nullopt;
+    fallo = FalloDescarga::no_valido;
     const QString nombre = QFileInfo(inst.ejecutable).fileName();
     const Orden plantilla{{}, {QStringLiteral("--actualizar"), inst.carpeta}};
     if (QFileInfo(nuevo.filePath(nombre)).isFile()) {
@@ -125,9 +151,12 @@ std::optional<Orden> preparar_zip(const QString& zip, const Instalacion& inst) {
 // Streams the package into `destino`; true when it arrived whole, uncancelled, and its
 // digest is exactly the published one.
 bool bajar(const Paquete& paquete, const QString& destino, const std::function<void(int)>& progreso,
-           const std::atomic<bool>& cancelar) {
+           const std::atomic<bool>& cancelar, FalloDescarga& fallo) {
     QFile f(destino);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        fallo = fallo_de_archivo(f);
+        return false;
+    }
     QCryptographicHash digest(QCryptographicHash::Sha256);
     qint64 cuenta = 0;
     qint64 total = 0;
@@ -161,13 +190,25 @@ bool bajar(const Paquete& paquete, const QString& destino, const std::function<v
         informar();
         return true;
     };
-    const http::Respuesta r = http::descargar(paquete.url, flujo, std::chrono::seconds(30));
+    const http::Respuesta r = http::descargar(
+        paquete.url, flujo,
+        {.timeout = std::chrono::seconds(30), .plazo = PLAZO_PAQUETE, .limite = LIMITE_PAQUETE});
     escrito = escrito && f.flush();
+    if (!escrito) fallo = fallo_de_archivo(f);
 #ifndef Q_OS_WIN
-    escrito = escrito && ::fsync(f.handle()) == 0;
+    if (escrito && ::fsync(f.handle()) != 0) {
+        escrito = false;
+        fallo = errno == ENOSPC ? FalloDescarga::disco_lleno : FalloDescarga::disco;
+    }
 #endif
     f.close();
-    if (!escrito || cancelar.load() || !es_exito(r)) return false;
+    if (!escrito || cancelar.load()) return false;
+    if (!es_exito(r)) {
+        fallo = r.fallo == http::Fallo::demasiado_grande ? FalloDescarga::demasiado_grande
+                                                         : FalloDescarga::red;
+        return false;
+    }
+    fallo = FalloDescarga::no_valido;
     return QString::fromLatin1(digest.result().toHex()) == paquete.sha256;
 }
 
@@ -257,7 +298,8 @@ std::optional<Manifiesto> leer_manifiesto(const QByteArray& cuerpo) {
     const QJsonObject o = doc.object();
     Manifiesto m;
     m.version = o.value(QStringLiteral("version")).toString();
-    m.notas = o.value(QStringLiteral("notas")).toString();
+    if (m.version.size() > LARGO_VERSION) return std::nullopt;
+    m.notas = recortar_notas(o.value(QStringLiteral("notas")).toString());
     m.windows = leer_paquete(o.value(QStringLiteral("windows")));
     m.linux_ = leer_paquete(o.value(QStringLiteral("linux")));
     return m;
@@ -266,7 +308,8 @@ std::optional<Manifiesto> leer_manifiesto(const QByteArray& cuerpo) {
 std::optional<Manifiesto> consultar(const Instalacion& inst) {
     limpiar(inst);
     const QString url = entorno::o("URL_MANIFIESTO", QString::fromLatin1(URL_MANIFIESTO));
-    const http::Respuesta r = http::get(url, {}, std::chrono::seconds(15));
+    const http::Respuesta r =
+        http::get(url, {}, {.timeout = std::chrono::seconds(15), .limite = LIMITE_MANIFIESTO});
     if (!es_exito(r)) return std::nullopt;
     std::optional<Manifiesto> m = leer_manifiesto(r.cuerpo);
     if (!m || !es_mas_nueva(m->version, QString::fromLatin1(core::APP_VERSION))) {
@@ -314,8 +357,9 @@ void limpiar(const Instalacion& inst) {
 }
 
 bool descargar(const Paquete& paquete, const std::function<void(int)>& progreso,
-               const std::atomic<bool>& cancelar, const Instalacion& inst) {
+               const std::atomic<bool>& cancelar, const Instalacion& inst, FalloDescarga* fallo) {
     fijar_pendiente(std::nullopt);
+    FalloDescarga motivo = FalloDescarga::no_valido;
     QString destino;
     const QString imagen = appimage(inst);
     if (inst.sistema == Sistema::windows) {
@@ -326,14 +370,17 @@ bool descargar(const Paquete& paquete, const std::function<void(int)>& progreso,
     const bool valido = !destino.isEmpty() && !gestionada(inst) && !paquete.sha256.isEmpty() &&
                         QUrl(paquete.url).scheme() == QLatin1String("https");
     if (valido && QDir().mkpath(QFileInfo(destino).absolutePath()) &&
-        bajar(paquete, destino, progreso, cancelar)) {
-        fijar_pendiente(inst.sistema == Sistema::windows ? preparar_zip(destino, inst)
+        bajar(paquete, destino, progreso, cancelar, motivo)) {
+        motivo = FalloDescarga::disco;
+        fijar_pendiente(inst.sistema == Sistema::windows ? preparar_zip(destino, inst, motivo)
                                                          : preparar_appimage(destino, imagen));
     }
     if (!pendiente()) {
         limpiar(inst);
+        if (fallo) *fallo = motivo;
         return false;
     }
+    if (fallo) *fallo = FalloDescarga::ninguno;
     return true;
 }
 

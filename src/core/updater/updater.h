@@ -58,8 +58,19 @@ using Version = std::vector<std::uint64_t>;
 Version numero(const QString& texto);
 bool es_mas_nueva(const QString& version, const QString& actual);
 
+// Bounds of what a manifest may hold, checked before anything of it is used or shown.
+inline constexpr qsizetype LARGO_VERSION = 32;  // "65535.65535.65535.65535" and room left
+inline constexpr qsizetype LARGO_NOTAS = 2000;  // longer notes are cut, with "…"
+inline constexpr qsizetype LARGO_URL = 2048;
+inline constexpr qint64 LIMITE_MANIFIESTO = 64 << 10;
+// Largest package downloaded: today's are tens of megabytes.
+inline constexpr qint64 LIMITE_PAQUETE = qint64(400) << 20;
+
 // The manifest in an answer's body, whatever its version; nothing when the body is not a
-// JSON object. A package that is not a non-empty object is missing.
+// JSON object, or its version is not dot-separated whole numbers of at most LARGO_VERSION
+// characters. A package that is not a non-empty object is missing; so is one whose address
+// is not HTTPS of at most LARGO_URL characters, or whose digest is longer than 64 characters.
+// Notes are cut to LARGO_NOTAS characters.
 std::optional<Manifiesto> leer_manifiesto(const QByteArray& cuerpo);
 
 // The manifest when it announces a version newer than APP_VERSION; nothing on any failure.
@@ -75,12 +86,14 @@ std::optional<Paquete> paquete_para(const Manifiesto& m,
 // Deletes `_update` and the AppImage's ".nuevo" file, ignoring every error.
 void limpiar(const Instalacion& inst = instalacion_actual());
 
-// Downloads `paquete` (HTTPS only, 30 s time-out), checks its SHA-256 and prepares it; only
-// then is the pending start command set. `progreso` gets each change of the whole
-// percentage (never called without a Content-Length); `cancelar` is read before each
-// block. False on any failure or cancel, with leftovers removed. Blocking: worker thread.
+// Downloads `paquete` (HTTPS only, 30 s time-out, LIMITE_PAQUETE at most), checks its
+// SHA-256 and prepares it; only then is the pending start command set. `progreso` gets
+// each change of the whole percentage (never called without a Content-Length); `cancelar`
+// is read before each block. False on any failure or cancel, with leftovers removed, and
+// `fallo`, when given, says what kind of failure it was. Blocking: worker thread.
 bool descargar(const Paquete& paquete, const std::function<void(int)>& progreso,
-               const std::atomic<bool>& cancelar, const Instalacion& inst = instalacion_actual());
+               const std::atomic<bool>& cancelar, const Instalacion& inst = instalacion_actual(),
+               FalloDescarga* fallo = nullptr);
 
 // The command prepared by the last successful download, if any.
 std::optional<Orden> pendiente();

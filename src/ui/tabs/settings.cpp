@@ -478,7 +478,7 @@ void SettingsTab::actualizar_ids() {
     btn_ids->setEnabled(false);
     servicios_.en_thread([]() -> Evento {
         auto r = servicios::descargar_usuarios();
-        return ev::usuarios_actualizados{r.ok, r.motivo};
+        return ev::usuarios_actualizados{r.ok, r.motivo, r.fallo};
     });
 }
 

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -120,6 +121,40 @@ Respuesta Respuesta::redireccion(const QString& destino, int status) {
     r.status = status;
     r.cabeceras.append(qMakePair(QByteArray("Location"), destino.toUtf8()));
     r.cuerpo = "moved";
+    return r;
+}
+
+Respuesta Respuesta::goteo(qint64 largo, std::chrono::milliseconds pausa) {
+    Respuesta r;
+    r.generado = largo;
+    r.bloque = 1;
+    r.pausa = pausa;
+    return r;
+}
+
+Respuesta Respuesta::sin_fin() {
+    Respuesta r;
+    r.generado = std::numeric_limits<qint64>::max();
+    r.sin_longitud = true;
+    r.bloque = 64 * 1024;
+    return r;
+}
+
+Respuesta Respuesta::enorme(qint64 largo) {
+    Respuesta r;
+    r.generado = largo;
+    r.bloque = 256 * 1024;
+    return r;
+}
+
+Respuesta Respuesta::html(int status) {
+    Respuesta r;
+    r.status = status;
+    r.cuerpo =
+        "<!DOCTYPE html>\n<html lang=\"en\"><head><meta name=\"viewport\" "
+        "content=\"width=device-width, initial-scale=1\"><title>Sign in</title></head>\n"
+        "<body><form method=\"post\"><input name=\"user\"></form></body></html>\n";
+    r.cabeceras.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/html")));
     return r;
 }
 
