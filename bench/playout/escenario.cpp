@@ -150,6 +150,11 @@ Fila correr(const Condicion& c, const Escena& e) {
     std::this_thread::sleep_for(3s);
     const auto muestras = grabacion.detener();
     link.terminar(std::chrono::seconds(10));
+    if (e.guardar) {
+        QFile f(QDir(dir).filePath(QStringLiteral("grabacion.raw")));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(reinterpret_cast<const char*>(muestras.data()), qint64(muestras.size() * 2));
+    }
 
     fila.analisis = pulse_prueba::analizar(muestras);
     fila.latencia = pulse_prueba::latencia(

@@ -30,6 +30,7 @@ struct Escena {
     int indice = 0;  // chooses the loopback addresses
     double segundos = 120;
     QString carpeta;
+    bool guardar = false;  // keep the recording (grabacion.raw) beside the link's output
 };
 
 Fila correr(const Condicion& c, const Escena& e);

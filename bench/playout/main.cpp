@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
 
     std::vector<playout::Fila> filas(elegidas.size());
     const auto una = [&](std::size_t i) {
-        playout::Escena e{&pulse, sumideros[i].nombre, int(i), segundos, carpeta.path()};
+        playout::Escena e{&pulse, sumideros[i].nombre, int(i), segundos, carpeta.path(), guardar};
         filas[i] = playout::correr(elegidas[i], e);
     };
     if (en_paralelo) {

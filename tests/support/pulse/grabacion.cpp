@@ -27,7 +27,8 @@ Grabacion::Grabacion(const Servidor& servidor, const QString& sumidero) {
         error_ = QString::fromLocal8Bit(std::strerror(errno));
         return;
     }
-    // A short fragment, so each block reaches us soon after it was played.
+    // A short fragment: the sink renders at most about one fragment ahead of the clock,
+    // which bounds the error of ms_de.
     parec_ = std::make_unique<Proceso>(
         std::vector<std::string>{
             "parec", "-s", QFile::encodeName(servidor.direccion()).toStdString(), "-d",

@@ -5,6 +5,7 @@
 // it through the pulse ALSA plugin with a configuration file of the test's own.
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -57,7 +58,7 @@ private:
     std::unique_ptr<Proceso> daemon_;
     bool activo_ = false;
     QString error_;
-    mutable int configuraciones_ = 0;
+    mutable std::atomic<int> configuraciones_{0};  // benchmarks write them from several threads
 };
 
 }  // namespace pulse_prueba
