@@ -169,8 +169,9 @@ Fila correr(const Condicion& c, const Escena& e) {
                                            QRegularExpression::CaseInsensitiveOption);
     for (const QString& l : lineas) {
         if (l.contains(QLatin1String(" fin_qso "))) ++fila.fin_qso;
+        // The link's counts run on over the connection: the last line holds them all.
         if (const auto m = oculto.match(l); m.hasMatch())
-            fila.ocultados_link = fila.ocultados_link.value_or(0) + m.captured(1).toULongLong();
+            fila.ocultados_link = m.captured(1).toULongLong();
     }
     for (const QString& l : leer(errores).split(QLatin1Char('\n')))
         if (l.contains(QLatin1String("underrun"), Qt::CaseInsensitive)) ++fila.lineas_underrun;
