@@ -19,6 +19,8 @@ PACKAGES=(
   libasound2 alsa-utils sox python3 procps
   # sound played at the system clock: a private PulseAudio daemon with null sinks, and the
   # ALSA plugin that desktops route ALSA's default device through
+  # (Debian 12's pipewire-alsa conflicts with pulseaudio, so the PipeWire plugin cannot be
+  # installed beside it.)
   pulseaudio pulseaudio-utils libasound2-plugins
   # what a screen reader reads: the AT-SPI bus and its Python bindings
   at-spi2-core python3-pyatspi

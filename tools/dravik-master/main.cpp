@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "master_prueba.h"
+#include "support/senal/senal_marcada.h"
 
 using namespace std::chrono_literals;
 using master_prueba::MasterPrueba;
@@ -56,13 +57,19 @@ int main(int argc, char** argv) {
     const QCommandLineOption callar("silent-after", "Stop pinging after this many seconds.", "s");
     const QCommandLineOption wav("play", "Over to play: an 8000 Hz mono WAV file.", "wav");
     const QCommandLineOption tono("tone", "Over to play: a tone of this frequency.", "hz", "800");
+    const QCommandLineOption marcado(
+        "marked",
+        "Over to play: frames that each carry their own number, so that a recording "
+        "shows which were heard, in what order and when (--length long).");
+    const QCommandLineOption deriva("skew", "The master's clock runs this fast (negative: slow).",
+                                    "ppm", "0");
     const QCommandLineOption largo("length", "Length of the tone over, in ms.", "ms", "3000");
     const QCommandLineOption call("call", "Callsign of the station that talks.", "call", "LU0TST");
     const QCommandLineOption sala("room", "Room to play into (empty: every station).", "room");
     const QCommandLineOption cada("every", "Play the over every this many seconds.", "s");
     const QCommandLineOption callado("quiet", "Do not print received datagrams.");
-    cli.addOptions(
-        {direccion, puerto, ping, refu, callar, wav, tono, largo, call, sala, cada, callado});
+    cli.addOptions({direccion, puerto, ping, refu, callar, wav, tono, marcado, deriva, largo, call,
+                    sala, cada, callado});
     cli.process(app);
 
     master_prueba::Opciones opciones;
@@ -79,6 +86,8 @@ int main(int argc, char** argv) {
     if (cli.isSet(refu)) opciones.refu = cli.value(refu).toInt();
 
     master_prueba::Over over;
+    over.paso = std::chrono::nanoseconds(
+        static_cast<long long>(20e6 / (1.0 + cli.value(deriva).toDouble() * 1e-6)));
     over.callsign = cli.value(call);
     over.room = cli.value(sala);
     if (cli.isSet(wav)) {
@@ -89,6 +98,10 @@ int main(int argc, char** argv) {
             return 2;
         }
         over.frames = std::move(*frames);
+    } else if (cli.isSet(marcado)) {
+        for (const senal::Frame& f :
+             senal::frames_marcados(static_cast<std::size_t>(cli.value(largo).toInt() / 20)))
+            over.frames.push_back(f);
     } else {
         over.frames = master_prueba::frames_de_tono(
             cli.value(tono).toDouble(), std::chrono::milliseconds(cli.value(largo).toInt()), 0.3);

@@ -132,9 +132,11 @@ void MasterPrueba::emitir(const Over& over) {
         for (const auto& e : oyentes()) enviar(d, e.host, e.puerto);
     };
     auto siguiente = std::chrono::steady_clock::now();
-    for (const Frame& frame : over.frames) {
+    for (std::size_t i = 0; i < over.frames.size(); ++i) {
+        const Frame& frame = over.frames[i];
         std::this_thread::sleep_until(siguiente);
         siguiente += over.paso;
+        if (over.al_enviar) over.al_enviar(i, ahora_ms());
         a_todos(datagrama::frame_audio(
             emisor, {reinterpret_cast<const char*>(frame.data()), frame.size() * 2}));
         ++emisor.seq;

@@ -47,7 +47,11 @@ struct Over {
     std::vector<Frame> frames;
     bool fin = true;  // closes with an end frame
     int dmrid = 0;
-    std::chrono::milliseconds paso{20};
+    // Time between frames on the master's clock; a little under 20 ms is a sender whose
+    // clock runs fast.
+    std::chrono::nanoseconds paso{std::chrono::milliseconds(20)};
+    // Called as each audio frame leaves, with its number in the over and the time in ms.
+    std::function<void(std::size_t, double)> al_enviar{};
 };
 
 struct Opciones {
