@@ -71,6 +71,14 @@ public:
                 .arg(dir_.path(), d.filePath(QStringLiteral("servicios")))
                 .toUtf8());
         conf.close();
+        // The accessibility bus's socket lies under XDG_RUNTIME_DIR, or else at one path a
+        // user: a folder of its own, so tests running at once never take each other's.
+        const QString run = d.filePath(QStringLiteral("run"));
+        d.mkdir(QStringLiteral("run"));
+        QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), run);
+        p_.setProcessEnvironment(env);
         p_.start(QStringLiteral("dbus-daemon"),
                  {QStringLiteral("--config-file=") + conf.fileName(), QStringLiteral("--nofork"),
                   QStringLiteral("--print-address=1")});
