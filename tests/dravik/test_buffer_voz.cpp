@@ -161,6 +161,16 @@ TEST(BufferVoz, ArrivalTracesGiveTheSlotsPlayed) {
              return l;
          },
          "v0 v1 v2 F- v0 v1 F"},
+        {"an over sent again with its session byte is not played again",
+         [&] {
+             auto l = over(1, 5, 1000, fijo(5), true);
+             const auto otra = over(1, 5, 1100, fijo(5));
+             l.insert(l.end(), otra.begin(), otra.end());
+             const auto siguiente = over(2, 2, 2400, fijo(5));
+             l.insert(l.end(), siguiente.begin(), siguiente.end());
+             return l;
+         },
+         "v0 v1 v2 v3 v4" + repetir("o", 17) + " F-" + repetir(".", 52) + " v0 v1 F"},
         {"frames of a closed over are dropped",
          [&] {
              auto l = over(1, 3, 1000, fijo(5));
@@ -172,7 +182,7 @@ TEST(BufferVoz, ArrivalTracesGiveTheSlotsPlayed) {
     };
     for (const auto& c : casos) {
         BufferVoz b;
-        EXPECT_EQ(palabras(correr(b, c.llegadas(), 1003, 2000)), c.esperado) << c.nombre;
+        EXPECT_EQ(palabras(correr(b, c.llegadas(), 1003, 3000)), c.esperado) << c.nombre;
     }
 }
 
