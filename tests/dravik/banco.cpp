@@ -246,7 +246,9 @@ TiemposCliente tiempos_cortos() {
 }
 
 Escenario::Escenario(int n, master_prueba::Opciones opciones, TiemposCliente t)
-    : direccion(QStringLiteral("127.0.1.%1").arg(n)),
+    : direccion(opciones.direccion != master_prueba::Opciones{}.direccion
+                    ? opciones.direccion
+                    : QStringLiteral("127.0.1.%1").arg(n)),
       cfg(dir.filePath(QStringLiteral("config.ini")), credenciales_en_memoria()),
       ptt(fabrica(lineas)),
       tiempos(t) {
@@ -273,7 +275,7 @@ Escenario::~Escenario() {
 }
 
 void Escenario::crear_cliente() {
-    cliente = std::make_unique<DravikClient>(cfg, eventos.callback(), ptt, tiempos);
+    cliente = std::make_unique<DravikClient>(cfg, eventos.callback(), ptt, tiempos, abrir_salida);
 }
 
 bool Escenario::enlazar_radio(const QString& entrada) {
