@@ -6,6 +6,7 @@
 #include <atomic>
 #include <thread>
 
+#include "core/audio/audio.h"
 #include "core/dravik/salida_voz.h"
 #include "dravik/banco.h"
 
@@ -67,6 +68,51 @@ TEST(Playout, PingIsAnsweredAndTheChannelHeldWhileTheDeviceHangs) {
     EXPECT_EQ(rx, 1);
     EXPECT_EQ(s.eventos.de<ev::fin_qso>().size(), 1u);
     EXPECT_GE(escritos->load(), 5);
+}
+
+}  // namespace
+
+namespace {
+
+// A device that fails for good after a few writes, as one unplugged mid-over.
+class SalidaQueFalla : public SalidaVoz {
+public:
+    bool escribir(std::span<const std::int16_t>) override {
+        if (++escritos_ > 3) throw audio::Error("Input/output error");
+        std::this_thread::sleep_for(20ms);
+        return false;
+    }
+
+private:
+    int escritos_ = 0;
+};
+
+TEST(Playout, FailedDeviceMidOverIsNamedAndTheSessionStartsAgain) {
+    master_prueba::Opciones o;
+    o.direccion = QStringLiteral("127.15.1.2");
+    o.intervalo_ping = 100ms;
+    Escenario s(0, o);
+    s.abrir_salida = [](std::optional<int>) -> std::unique_ptr<SalidaVoz> {
+        return std::make_unique<SalidaQueFalla>();
+    };
+    s.conectar("SALA");
+    std::jthread estacion([&] {
+        s.master->emitir({QStringLiteral("EA4ABC"), QStringLiteral("SALA"), 9,
+                          master_prueba::frames_de_tono(500, 1000ms, 0.2), true});
+    });
+    const auto error = s.eventos.esperar<ev::error>(20s);
+    ASSERT_TRUE(error);
+    // The saved device by its name, and what happened to it.
+    EXPECT_TRUE(error->first.mensaje.startsWith(QStringLiteral("Audio: voz_altavoz")))
+        << error->first.mensaje.toStdString();
+    EXPECT_TRUE(error->first.mensaje.endsWith(QStringLiteral("Input/output error")));
+    // Not left looking connected while nothing is heard: the session ends and starts again.
+    const auto caida = s.eventos.esperar<ev::conexion>(5s, [](auto& c) { return !c.conectado; });
+    ASSERT_TRUE(caida);
+    EXPECT_LT(caida->second - error->second, 1000);
+    EXPECT_TRUE(s.eventos.esperar<ev::reconectando>(5s));
+    EXPECT_TRUE(s.eventos.esperar<ev::conexion>(
+        20s, [](auto& c) { return c.conectado; }, 2));
 }
 
 }  // namespace
