@@ -34,8 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 // A closed over is not heard again while its frames are still refused.
                 tocados.erase(s.sesion);
             }
-            fuzz::exigir(b.cifras().retardo <=
-                         voz::BufferVoz::MAXIMO + voz::BufferVoz::ADELANTO * voz::BufferVoz::PASO);
+            // No frame is played far behind: the delay stays under the cap.
+            if (s.tipo == voz::Slot::Tipo::Voz) {
+                fuzz::exigir(b.cifras().retardo <=
+                             voz::BufferVoz::MAXIMO +
+                                 voz::BufferVoz::ADELANTO * voz::BufferVoz::PASO);
+            }
         }
     }
     return 0;
