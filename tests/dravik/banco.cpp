@@ -248,7 +248,12 @@ TiemposCliente tiempos_cortos() {
 }
 
 Escenario::Escenario(int n, master_prueba::Opciones opciones, TiemposCliente t)
-    : Escenario(QStringLiteral("127.0.1.%1").arg(n), std::move(opciones), t) {}
+    // An address the caller chose stands; otherwise the scenario's own. Copied, not moved:
+    // both arguments read it.
+    : Escenario(opciones.direccion != master_prueba::Opciones{}.direccion
+                    ? opciones.direccion
+                    : QStringLiteral("127.0.1.%1").arg(n),
+                opciones, t) {}
 
 Escenario::Escenario(const QString& direccion_, master_prueba::Opciones opciones, TiemposCliente t)
     : direccion(direccion_),
@@ -278,7 +283,7 @@ Escenario::~Escenario() {
 }
 
 void Escenario::crear_cliente() {
-    cliente = std::make_unique<DravikClient>(cfg, eventos.callback(), ptt, tiempos);
+    cliente = std::make_unique<DravikClient>(cfg, eventos.callback(), ptt, tiempos, abrir_salida);
 }
 
 bool Escenario::enlazar_radio(const QString& entrada) {

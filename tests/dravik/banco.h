@@ -163,6 +163,7 @@ struct Escenario {
     Eventos eventos;
     std::unique_ptr<master_prueba::MasterPrueba> master;
     TiemposCliente tiempos;
+    AbrirSalida abrir_salida = salida_portaudio();  // the loudspeaker, unless a test gives one
     std::unique_ptr<DravikClient> cliente;
     std::optional<master_prueba::Estacion> estacion;
 };

@@ -83,6 +83,8 @@ TEST(Datagramas, AudioFrameCarriesThePcmAfterTheHeader) {
 
 QByteArray dpcm(const QByteArray& call8, int tipo, int sesion, int audio) {
     QByteArray d = "DPCM" + call8 + QByteArray(18, 'x');
+    d[25] = char(0x02);
+    d[26] = char(0x01);
     d[28] = char(tipo);
     d[29] = char(sesion);
     return d + QByteArray(audio, '\x05');
@@ -126,6 +128,7 @@ TEST(Datagramas, ReceivedVoiceFrames) {
         EXPECT_EQ(v->tipo, c.tipo) << c.nombre;
         EXPECT_EQ(v->fin(), c.tipo == 16) << c.nombre;
         EXPECT_EQ(v->sesion, c.sesion) << c.nombre;
+        EXPECT_EQ(v->seq, 258u) << c.nombre;  // 0x02 0x01, least significant first
         EXPECT_EQ(v->audio.has_value(), c.con_audio) << c.nombre;
         if (c.con_audio) {
             EXPECT_EQ(*v->audio, c.datos.mid(30)) << c.nombre;

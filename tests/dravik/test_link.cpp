@@ -92,6 +92,9 @@ TEST(Link, LinksARoomPrintsEventsAndLogsOutOnSigterm) {
     EXPECT_EQ(con("rx_call EA4ABC"), 1);
     EXPECT_EQ(con("estado RX EA4ABC SALA"), 1);
     EXPECT_EQ(con("fin_qso EA4ABC SALA "), 1);
+    // What the receive buffer did, once per over.
+    EXPECT_EQ(con("buffer delay_ms="), 1);
+    EXPECT_EQ(con(" late=0 duplicates=0 "), 1);
     EXPECT_EQ(con("conexion false"), 1);
     ASSERT_FALSE(lineas.isEmpty());
     EXPECT_TRUE(lineas.back().endsWith(" fin"));

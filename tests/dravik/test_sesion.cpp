@@ -153,7 +153,10 @@ TEST(Sesion, ReceivedOverIsPlayedAfterTheGainAndKeysTheRadio) {
 }
 
 TEST(Sesion, EachNewSessionByteIsANewOver) {
-    Escenario s(4);
+    // The master keeps the session alive through both overs and the pause between them.
+    master_prueba::Opciones o;
+    o.intervalo_ping = 200ms;
+    Escenario s(4, o);
     s.conectar("SALA");
     const auto tono = master_prueba::frames_de_tono(500, 100ms, 0.2);
     s.master->emitir({QStringLiteral("EA4ABC"), QStringLiteral("SALA"), 5, tono, false});

@@ -189,6 +189,7 @@ int main(int argc, char** argv) {
     std::atomic<bool> sin_audio{false};
     int senal = 0;
     {
+        std::atomic<const DravikClient*> yo{nullptr};
         DravikClient cliente(
             cfg,
             [&](Evento e) {
@@ -196,8 +197,24 @@ int main(int argc, char** argv) {
                 if (const auto* x = std::get_if<ev::error>(&e))
                     if (x->mensaje.startsWith(QStringLiteral("Audio: "))) sin_audio = true;
                 if (const QString texto = linea(e, L); !texto.isEmpty()) imprimir(texto);
+                // After each over, what the receive buffer did so far, for benchmarks.
+                const DravikClient* c = yo.load();
+                if (c != nullptr && std::holds_alternative<ev::fin_qso>(e)) {
+                    const voz::Cifras v = c->cifras_voz();
+                    imprimir(QStringLiteral("buffer delay_ms=%1 target_ms=%2 concealed=%3 late=%4 "
+                                            "duplicates=%5 compressed=%6 dropped=%7 underruns=%8")
+                                 .arg(qRound(v.retardo))
+                                 .arg(qRound(v.objetivo))
+                                 .arg(v.ocultos)
+                                 .arg(v.tardios)
+                                 .arg(v.duplicados)
+                                 .arg(v.comprimidos)
+                                 .arg(v.descartados)
+                                 .arg(c->subcargas()));
+                }
             },
             ptt);
+        yo = &cliente;
         cliente.conectar(room);
 
         // Ends on a signal, a refusal, or a sound device that closed the connection.

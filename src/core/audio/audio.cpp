@@ -234,16 +234,23 @@ void Stream::cerrar() {
     Instancia::una().contar_cierre();
 }
 
-void Stream::escribir_crudo(const void* datos, unsigned long frames) {
+bool Stream::escribir_crudo(const void* datos, unsigned long frames) {
     if (pa_ == nullptr) fallar(QStringLiteral("Stream closed"));
-    if (frames == 0) return;
+    if (frames == 0) return false;
     const PaError error = libportaudio().write_stream(pa_, datos, frames);
     if (error != paNoError && error != paOutputUnderflowed) fallar(texto_pa(error));
+    return error == paOutputUnderflowed;
 }
 
-void Stream::escribir(std::span<const std::int16_t> samples) {
+long Stream::disponible() const {
+    if (pa_ == nullptr) return -1;
+    const long n = libportaudio().get_stream_write_available(pa_);
+    return n < 0 ? -1 : n;
+}
+
+bool Stream::escribir(std::span<const std::int16_t> samples) {
     if (formato_ != paInt16) fallar(QStringLiteral("Stream is not 16-bit"));
-    escribir_crudo(samples.data(), samples.size() / static_cast<std::size_t>(canales_));
+    return escribir_crudo(samples.data(), samples.size() / static_cast<std::size_t>(canales_));
 }
 
 void Stream::leer(std::span<std::int16_t> destino) {

@@ -45,16 +45,20 @@ public:
     int canales() const { return canales_; }
 
     // Writes interleaved 16-bit samples (samples.size() / canales() frames) and waits
-    // until the device took them. An output underflow is not an error; any other failure
-    // throws Error.
-    void escribir(std::span<const std::int16_t> samples);
+    // until the device took them. An output underflow is not an error: it gives true (the
+    // device ran dry before these samples); any other failure throws Error.
+    bool escribir(std::span<const std::int16_t> samples);
     // Fills `destino` (destino.size() / canales() frames), waiting for the device. An input
     // overflow is not an error; any other failure throws Error.
     void leer(std::span<std::int16_t> destino);
     std::vector<std::int16_t> leer(int frames);
 
-    // Writes `frames` frames in the stream's own sample format (WAV playback).
-    void escribir_crudo(const void* datos, unsigned long frames);
+    // Frames that can be written now without waiting; -1 when the device cannot say.
+    long disponible() const;
+
+    // Writes `frames` frames in the stream's own sample format (WAV playback); true after
+    // an underflow.
+    bool escribir_crudo(const void* datos, unsigned long frames);
 
     // Stops and closes; errors of the audio layer are ignored. Safe to call twice.
     void cerrar();

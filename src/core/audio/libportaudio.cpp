@@ -19,6 +19,7 @@ LibPortAudio abrir_libportaudio(const QString& nombre, int version) {
         b.tomar(api.is_stream_stopped, "Pa_IsStreamStopped");
         b.tomar(api.read_stream, "Pa_ReadStream");
         b.tomar(api.write_stream, "Pa_WriteStream");
+        b.tomar(api.get_stream_write_available, "Pa_GetStreamWriteAvailable");
         b.tomar(api.get_error_text, "Pa_GetErrorText");
         b.tomar(api.get_last_host_error_info, "Pa_GetLastHostErrorInfo");
     });

@@ -21,6 +21,7 @@ struct LibPortAudio : FuncionesDiferidas {
     decltype(&Pa_IsStreamStopped) is_stream_stopped = nullptr;
     decltype(&Pa_ReadStream) read_stream = nullptr;
     decltype(&Pa_WriteStream) write_stream = nullptr;
+    decltype(&Pa_GetStreamWriteAvailable) get_stream_write_available = nullptr;
     decltype(&Pa_GetErrorText) get_error_text = nullptr;
     decltype(&Pa_GetLastHostErrorInfo) get_last_host_error_info = nullptr;
 };

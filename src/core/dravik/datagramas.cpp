@@ -151,6 +151,7 @@ Recibido interpretar(std::span<const char> datos) {
         voz.callsign = decodificar_callsign(datos.subspan(4, 8));
         voz.tipo = byte(datos, 28);
         voz.sesion = byte(datos, 29);
+        voz.seq = static_cast<unsigned>(byte(datos, 25) | (byte(datos, 26) << 8));
         const auto audio = datos.subspan(LARGO_CABECERA);
         if (audio.size() == static_cast<std::size_t>(LARGO_AUDIO))
             voz.audio = QByteArray(audio.data(), LARGO_AUDIO);

@@ -54,6 +54,7 @@ struct Dpcm {
     QString callsign;  // decoded, trimmed, without "-"
     int tipo = 0;
     int sesion = 0;
+    unsigned seq = 0;                 // the frame's place in its over, for the receive buffer
     std::optional<QByteArray> audio;  // only when exactly 320 bytes follow the header
     bool fin() const { return tipo == TIPO_FIN; }
 };

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -81,6 +82,12 @@ struct Conexion {
     const std::optional<int> in_dev;
     const std::optional<int> out_dev;
 
+    // Received frames, from the receive thread to the playout thread; held only for a
+    // hand-over, never across the socket or the device.
+    std::mutex buffer_mutex;
+    voz::BufferVoz buffer;
+    Parada salida_abierta;  // the playout opened its device: the login may go
+
     // The state thread sleeps until the channel can change: a wake-up, the hold running
     // out, or the stop.
     void despertar() {
@@ -154,11 +161,13 @@ private:
 
 class DravikClient::Nucleo : public std::enable_shared_from_this<Nucleo> {
 public:
-    Nucleo(Config& cfg, Emit avisar, SerialPTT& ptt, TiemposCliente tiempos)
+    Nucleo(Config& cfg, Emit avisar, SerialPTT& ptt, TiemposCliente tiempos,
+           AbrirSalida abrir_salida)
         : cfg_(cfg),
           emit_(std::move(avisar)),
           ptt_(ptt),
           tiempos_(tiempos),
+          abrir_salida_(std::move(abrir_salida)),
           azar_(std::random_device{}()) {}
 
     void conectar(const QString& room);
@@ -196,6 +205,11 @@ public:
     std::atomic<int> estado_{IDLE};
     std::atomic<double> ultima_voz_{0};
     std::atomic<double> tx_inicio_{0};
+    std::atomic<std::uint64_t> subcargas_{0};
+    voz::Cifras cifras_voz() const {
+        std::lock_guard lock(cifras_mutex_);
+        return cifras_;
+    }
 
 private:
     template <class T>
@@ -233,6 +247,12 @@ private:
     Hilos::Terminado lanzar(const char* nombre, std::function<void()> fn);
 
     void _rx_loop(const ConexionPtr& c);
+    void _playout_loop(const ConexionPtr& c);
+    // The channel is held from the later of a frame's arrival and its slot being played.
+    void sostener_rx(double t);
+    // The output device failed under the session: said with its name, and the session
+    // starts again, as when the master is lost.
+    void fallo_salida(const ConexionPtr& c, const QString& texto);
     void _estado_loop(const ConexionPtr& c);
     void _cambio_estado(int nuevo, const ConexionPtr& c);
     void _watchdog(const ConexionPtr& c);
@@ -260,6 +280,7 @@ private:
     const Emit emit_;
     SerialPTT& ptt_;
     const TiemposCliente tiempos_;
+    const AbrirSalida abrir_salida_;
     mutable Vida vida_;
 
     // The one rule for the connection and the transmitter: connecting, disconnecting, a
@@ -290,8 +311,11 @@ private:
     ConexionPtr over_conexion_;
     bool fin_pendiente_ = false;  // the manual over's end frame is still to be sent
 
-    std::mutex agc_mutex_;  // old and new receive threads may overlap for a moment
+    std::mutex agc_mutex_;  // old and new playout threads may overlap for a moment
     AGC agc_;
+
+    mutable std::mutex cifras_mutex_;
+    voz::Cifras cifras_;
 
     Parada cerrando_;
     Hilos hilos_;
@@ -299,8 +323,9 @@ private:
 
 // ---- the client: a handle on the shared state --------------------------------------------
 
-DravikClient::DravikClient(Config& cfg, Emit avisar, SerialPTT& ptt, TiemposCliente tiempos)
-    : n_(std::make_shared<Nucleo>(cfg, std::move(avisar), ptt, tiempos)),
+DravikClient::DravikClient(Config& cfg, Emit avisar, SerialPTT& ptt, TiemposCliente tiempos,
+                           AbrirSalida abrir_salida)
+    : n_(std::make_shared<Nucleo>(cfg, std::move(avisar), ptt, tiempos, std::move(abrir_salida))),
       mute(n_->mute),
       recorder(n_->recorder) {}
 
@@ -358,6 +383,12 @@ int DravikClient::session_id() const {
 }
 unsigned DravikClient::seq() const {
     return n_->seq();
+}
+voz::Cifras DravikClient::cifras_voz() const {
+    return n_->cifras_voz();
+}
+std::uint64_t DravikClient::subcargas() const {
+    return n_->subcargas_.load();
 }
 
 // ---- connection ---------------------------------------------------------------------
@@ -462,6 +493,7 @@ void DravikClient::Nucleo::_conectar(std::uint64_t intento) {
     last_ping_ = ahora_ms();
     auto self = shared_from_this();
     lanzar("rx", [self, c] { self->_rx_loop(c); });
+    lanzar("playout", [self, c] { self->_playout_loop(c); });
     lanzar("estado", [self, c] { self->_estado_loop(c); });
     lanzar("watchdog", [self, c] { self->_watchdog(c); });
     if (ajuste(&Ajustes::rxctrl) != MANUAL) lanzar("vox", [self, c] { self->_vox_loop(c); });
@@ -521,20 +553,24 @@ void DravikClient::Nucleo::_frame_fin(const ConexionPtr& c) {
 
 // ---- receive path -------------------------------------------------------------------
 
+void DravikClient::Nucleo::sostener_rx(double t) {
+    double antes = rx_time_.load();
+    while (antes < t && !rx_time_.compare_exchange_weak(antes, t)) {
+    }
+}
+
 void DravikClient::Nucleo::_rx_loop(const ConexionPtr& c) {
-    audio::Stream salida;
-    try {
-        salida = audio::abrir_salida(c->out_dev);
-    } catch (const audio::Error& e) {
-        avisar(ev::error{QStringLiteral("Audio: ") + QString::fromLocal8Bit(e.what())});
-        cerrar_conexion(c);
-        return;
+    // The login waits for the device, as the master expects a station that can hear.
+    while (!c->salida_abierta.wait(std::chrono::milliseconds(100))) {
+        if (c->stop.is_set()) return;
     }
     if (c->stop.wait(tiempos_.login)) return;
     int ultima_sesion = 0;
     double inicio = ahora_muro();
     _send(c, datagrama::login(ajuste(&Ajustes::my_call), ajuste(&Ajustes::code)));
 
+    // Nothing here waits on the sound device: frames are measured and handed to the
+    // playout thread through the buffer.
     std::array<char, datagrama::LARGO_MAXIMO> buffer{};
     while (!c->stop.is_set()) {
         const auto lectura = c->udp.recibir(buffer);
@@ -545,36 +581,29 @@ void DravikClient::Nucleo::_rx_loop(const ConexionPtr& c) {
 
         if (const auto* voz = std::get_if<datagrama::Dpcm>(&recibido)) {
             if (tx_) continue;
-            {
-                std::lock_guard lock(textos_mutex_);
-                his_call_ = voz->callsign;
-            }
             if (voz->sesion != ultima_sesion) {
                 inicio = ahora_muro();
                 ultima_sesion = voz->sesion;
-                {
-                    std::lock_guard lock(agc_mutex_);
-                    agc_.estacion(voz->callsign);
-                }
-                avisar(ev::rx_call{voz->callsign});
             }
-            if (voz->fin()) {
-                avisar(ev::fin_qso{voz->callsign, room(), inicio});
-                if (ajuste(&Ajustes::beep) && !mute) salida.escribir(audio::BEEP);
-            }
+            const double t = ahora_ms();
+            voz::Llegada llegada{
+                t, voz->sesion, voz->seq, voz->fin(), std::nullopt, voz->callsign, inicio};
             if (voz->audio) {
-                const double t = ahora_ms();
-                rx_time_ = t;
-                ultima_voz_ = t;
-                if (estado_ != RX) c->despertar();
-                Frame frame = muestras(*voz->audio);
+                const Frame frame = muestras(*voz->audio);
                 medicion.medir(frame);
-                if (ajuste(&Ajustes::agc)) {
-                    std::lock_guard lock(agc_mutex_);
-                    agc_.procesar(frame);
-                }
-                if (!mute) salida.escribir(frame);
-                recorder.add(frame);
+                llegada.audio = frame;
+            }
+            voz::Acogida acogida;
+            {
+                std::lock_guard lock(c->buffer_mutex);
+                acogida = c->buffer.llegada(llegada);
+            }
+            // The channel turns RX when the over sounds; from then on any frame of a live
+            // over holds it too (even one the buffer has no room for while the device
+            // stalls), so the radio is not released mid-over.
+            if (acogida != voz::Acogida::Cerrada) {
+                ultima_voz_ = t;
+                if (estado_ == RX) sostener_rx(t);
             }
         } else if (std::holds_alternative<datagrama::Ping>(recibido)) {
             last_ping_ = ahora_ms();
@@ -592,7 +621,153 @@ void DravikClient::Nucleo::_rx_loop(const ConexionPtr& c) {
             _send(c, datagrama::info(ajuste(&Ajustes::my_call)));
         }
     }
-    audio::cerrar(salida);
+}
+
+// ---- playout ------------------------------------------------------------------------
+
+namespace {
+
+// The time a slot is taken at, smoothed: a device that frees room in bursts hands several
+// slots out at once, and each is given the time of the steady pace instead.
+class RelojSlots {
+public:
+    double tiempo(double ahora, std::int64_t n) {
+        const double desfase = ahora - static_cast<double>(n) * voz::BufferVoz::PASO;
+        desfases_.push_back(desfase);
+        if (desfases_.size() > 50) desfases_.pop_front();
+        return *std::min_element(desfases_.begin(), desfases_.end()) +
+               static_cast<double>(n) * voz::BufferVoz::PASO;
+    }
+    void reiniciar() { desfases_.clear(); }
+
+private:
+    std::deque<double> desfases_;
+};
+
+QString nombre_dispositivo(const QString& guardado) {
+    const auto dos_puntos = guardado.indexOf(QLatin1Char(':'));
+    return dos_puntos < 0 ? guardado : guardado.mid(dos_puntos + 1);
+}
+
+}  // namespace
+
+void DravikClient::Nucleo::fallo_salida(const ConexionPtr& c, const QString& texto) {
+    const QString guardado = ajuste(&Ajustes::out_index);
+    const QString nombre = c->out_dev && !guardado.isEmpty() ? nombre_dispositivo(guardado)
+                                                             : QStringLiteral("default");
+    avisar(ev::error{QStringLiteral("Audio: %1: %2").arg(nombre, texto)});
+    const QString sala = room();
+    if (!cerrar_conexion(c)) return;
+    avisar(ev::reconectando{});
+    if (cerrando_.wait(tiempos_.reconexion)) return;
+    conectar(sala);
+}
+
+void DravikClient::Nucleo::_playout_loop(const ConexionPtr& c) {
+    std::unique_ptr<SalidaVoz> salida;
+    try {
+        salida = abrir_salida_(c->out_dev);
+    } catch (const audio::Error& e) {
+        avisar(ev::error{QStringLiteral("Audio: ") + QString::fromLocal8Bit(e.what())});
+        cerrar_conexion(c);
+        return;
+    }
+    c->salida_abierta.set();
+
+    const double paso = voz::BufferVoz::PASO;
+    const double adelanto = en_ms(tiempos_.adelanto);
+    double base = ahora_ms();
+    std::int64_t n = 0;
+    RelojSlots reloj;
+    std::uint64_t secas = 0;  // underruns since the last line about them
+    double ultima_linea = -1e12;
+    const Frame silencio{};
+    std::vector<std::int16_t> fin;
+    while (!c->stop.is_set()) {
+        // The device sets the pace; one that takes everything at once (a file) is held
+        // to the clock, a little ahead of it.
+        double ahora = ahora_ms();
+        const double debido = base + static_cast<double>(n) * paso;
+        if (ahora < debido - adelanto) {
+            if (c->stop.wait(std::chrono::duration<double, std::milli>(debido - adelanto - ahora)))
+                break;
+            ahora = ahora_ms();
+        } else if (ahora > debido + 10 * paso) {
+            // The device stalled: the pace starts again from now instead of catching up.
+            base = ahora - static_cast<double>(n) * paso;
+            reloj.reiniciar();
+        }
+        // A slot is taken when the device has room for it, so that a write never waits
+        // on a full device (some wait on it far longer than the room takes to free).
+        if (const long libre = salida->disponible(); libre >= 0 && libre < audio::CHUNK) {
+            if (c->stop.wait(std::chrono::milliseconds(4))) break;
+            continue;
+        }
+        voz::Slot slot;
+        {
+            std::lock_guard lock(c->buffer_mutex);
+            slot = c->buffer.sacar(reloj.tiempo(ahora, n));
+            std::lock_guard cifras(cifras_mutex_);
+            cifras_ = c->buffer.cifras();
+        }
+        ++n;
+
+        if (slot.comienzo) {
+            {
+                std::lock_guard lock(textos_mutex_);
+                his_call_ = slot.callsign;
+            }
+            {
+                std::lock_guard lock(agc_mutex_);
+                agc_.estacion(slot.callsign);
+            }
+            avisar(ev::rx_call{slot.callsign});
+        }
+        // Between overs nothing is written: the device is not kept busy with silence.
+        if (slot.tipo == voz::Slot::Tipo::Nada) continue;
+        std::span<const std::int16_t> tocar = silencio;
+        Frame frame = slot.audio;
+        const bool muda = mute;
+        using Tipo = voz::Slot::Tipo;
+        if (slot.tipo == Tipo::Voz || slot.tipo == Tipo::Oculto ||
+            (slot.tipo == Tipo::Fin && slot.con_audio)) {
+            if (ajuste(&Ajustes::agc)) {
+                std::lock_guard lock(agc_mutex_);
+                agc_.procesar(frame);
+            }
+            if (slot.tipo != Tipo::Oculto) recorder.add(frame);
+            if (!muda) tocar = frame;
+        }
+        sostener_rx(ahora_ms());
+        if (estado_ != RX) c->despertar();
+        if (slot.tipo == Tipo::Fin) {
+            avisar(ev::fin_qso{slot.callsign, room(), slot.inicio});
+            // The beep, then the end frame's own silence.
+            fin.clear();
+            if (ajuste(&Ajustes::beep) && !muda) fin.assign(audio::BEEP.begin(), audio::BEEP.end());
+            if (slot.con_audio) fin.insert(fin.end(), tocar.begin(), tocar.end());
+            tocar = fin;
+            // The beep's slots are the device's: the pace moves on by them.
+            if (!fin.empty()) n += static_cast<std::int64_t>(fin.size() / audio::CHUNK) - 1;
+        }
+        if (tocar.empty()) continue;
+        try {
+            if (salida->escribir(tocar)) {
+                ++subcargas_;
+                ++secas;
+            }
+        } catch (const audio::Error& e) {
+            fallo_salida(c, QString::fromLocal8Bit(e.what()));
+            return;
+        }
+        // Underruns are counted, and said at most once a minute.
+        if (secas > 0 && ahora_ms() - ultima_linea >= 60000) {
+            std::fprintf(stderr, "Audio: the output ran dry %llu times\n",
+                         static_cast<unsigned long long>(secas));
+            secas = 0;
+            ultima_linea = ahora_ms();
+        }
+    }
 }
 
 // ---- channel state ------------------------------------------------------------------

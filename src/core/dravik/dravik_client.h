@@ -22,6 +22,8 @@
 #include <utility>
 
 #include "core/audio/recorder.h"
+#include "core/dravik/buffer_voz.h"
+#include "core/dravik/salida_voz.h"
 #include "core/events.h"
 
 class Config;
@@ -41,6 +43,7 @@ struct TiemposCliente {
     std::chrono::milliseconds recepcion{1000};   // socket receive wait
     std::chrono::milliseconds espera_tx{5000};   // a new over waits for the last one's thread
     std::chrono::milliseconds salida{1000};      // the destructor waits for the threads
+    std::chrono::milliseconds adelanto{40};      // playout may run ahead of the clock
 };
 
 class DravikClient {
@@ -52,7 +55,9 @@ public:
     static constexpr int RX = ev::RX;
     static constexpr int TX = ev::TX;
 
-    DravikClient(Config& cfg, Emit avisar, SerialPTT& ptt, TiemposCliente tiempos = {});
+    // `abrir_salida`: the device received voice is played on (tests give their own).
+    DravikClient(Config& cfg, Emit avisar, SerialPTT& ptt, TiemposCliente tiempos = {},
+                 AbrirSalida abrir_salida = salida_portaudio());
     // Not to be destroyed from inside the Emit callback. Returns within `salida` of the
     // timings, whatever a sound device does.
     ~DravikClient();
@@ -86,6 +91,10 @@ public:
     double tx_inicio() const;   // wall seconds
     int session_id() const;
     unsigned seq() const;
+    // The receive buffer's delay and counts, for the operator and for benchmarks.
+    voz::Cifras cifras_voz() const;
+    // Times the sound device ran dry while playing.
+    std::uint64_t subcargas() const;
 
     // Received audio is not played while set (the window's mute button).
     std::atomic<bool>& mute;
