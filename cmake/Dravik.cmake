@@ -23,9 +23,10 @@ function(dravik_add_subfolders)
 endfunction()
 
 # One GoogleTest program made of every .cpp of the calling folder, registered with CTest.
-# Tests run in the programs' folder and make their own temporary folders.
+# Tests run in the programs' folder and make their own temporary folders. SERIAL: each of its
+# tests runs alone, for those that play at the system clock and would starve under load.
 function(dravik_test_suite name)
-  cmake_parse_arguments(T "" "TIMEOUT" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "TIMEOUT" "LIBS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -34,7 +35,11 @@ function(dravik_test_suite name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  set(props TIMEOUT ${T_TIMEOUT}
+  set(props TIMEOUT ${T_TIMEOUT})
+  if(T_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
+  endif()
+  list(APPEND props
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DRAVIK_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
