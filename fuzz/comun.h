@@ -23,9 +23,9 @@ inline void exigir(bool condicion, const char* archivo = __builtin_FILE(),
 // A folder of this run, in memory where the system offers it (the targets write a file per
 // input).
 inline QString carpeta() {
-    static QTemporaryDir dir(
-        (QFile::exists(QStringLiteral("/dev/shm")) ? QStringLiteral("/dev/shm") : QDir::tempPath()) +
-        QStringLiteral("/dravik-fuzz-XXXXXX"));
+    static QTemporaryDir dir((QFile::exists(QStringLiteral("/dev/shm")) ? QStringLiteral("/dev/shm")
+                                                                        : QDir::tempPath()) +
+                             QStringLiteral("/dravik-fuzz-XXXXXX"));
     exigir(dir.isValid());
     return dir.path();
 }

@@ -42,8 +42,10 @@ QTemporaryDir& carpeta() {
 QString libro(int contactos) {
     static std::map<int, QString> hechos;
     if (const auto it = hechos.find(contactos); it != hechos.end()) return it->second;
-    const QString ruta = QDir(carpeta().path()).filePath(QStringLiteral("libro_%1.db3").arg(contactos));
-    const bool ok = logbook::crear(ruta).ok() && bd::capturar([&] {
+    const QString ruta =
+        QDir(carpeta().path()).filePath(QStringLiteral("libro_%1.db3").arg(contactos));
+    const bool ok = logbook::crear(ruta).ok() &&
+                    bd::capturar([&] {
                         bd::Conexion con(ruta, bd::Apertura::existente);
                         bd::Transaccion t(con);
                         libro_prueba::insertar_contactos(con, BASE, contactos / BASE);
@@ -86,7 +88,9 @@ std::unique_ptr<LogbookTab> pestana() {
     return tab;
 }
 
-double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+double ms(const QElapsedTimer& t) {
+    return double(t.nsecsElapsed()) / 1e6;
+}
 
 // Whether pages are still to come; a tab that loads at once never has any (so the same
 // benchmark measures an earlier build too).
@@ -209,12 +213,20 @@ void teclas(benchmark::State& state, const char* campo, QStringList textos) {
 void BM_tecla_indicativo(benchmark::State& state) {
     teclas(state, "filtro_call", {"L", "LU", "LU1", "LU12", "LU1", "LU", "L", ""});
 }
-BENCHMARK(BM_tecla_indicativo)->Arg(BASE)->Arg(10 * BASE)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_tecla_indicativo)
+    ->Arg(BASE)
+    ->Arg(10 * BASE)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_tecla_nombre(benchmark::State& state) {
     teclas(state, "filtro_name", {"j", "jo", "jos", "jose", "jos", "jo", "j", ""});
 }
-BENCHMARK(BM_tecla_nombre)->Arg(BASE)->Arg(10 * BASE)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_tecla_nombre)
+    ->Arg(BASE)
+    ->Arg(10 * BASE)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_exportar_adif(benchmark::State& state) {
     const QString ruta = libro(int(state.range(0)));

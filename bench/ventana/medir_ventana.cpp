@@ -16,16 +16,16 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
-#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -81,8 +81,10 @@ int main(int argc, char** argv) {
     int asiento_ms = 3000;
     int i = 1;
     for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-        if (std::strcmp(argv[i], "--timeout-ms") == 0 && i + 1 < argc) espera_ms = std::atoi(argv[++i]);
-        if (std::strcmp(argv[i], "--idle-ms") == 0 && i + 1 < argc) reposo_ms = std::atoi(argv[++i]);
+        if (std::strcmp(argv[i], "--timeout-ms") == 0 && i + 1 < argc)
+            espera_ms = std::atoi(argv[++i]);
+        if (std::strcmp(argv[i], "--idle-ms") == 0 && i + 1 < argc)
+            reposo_ms = std::atoi(argv[++i]);
         if (std::strcmp(argv[i], "--settle-ms") == 0 && i + 1 < argc)
             asiento_ms = std::atoi(argv[++i]);
     }
@@ -106,7 +108,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     free(xcb_damage_query_version_reply(
-        x.get(), xcb_damage_query_version(x.get(), XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
+        x.get(),
+        xcb_damage_query_version(x.get(), XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
         nullptr));
     const xcb_window_t raiz = xcb_setup_roots_iterator(xcb_get_setup(x.get())).data->root;
     const uint32_t mascara = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;

@@ -34,13 +34,13 @@ private:
 };
 
 auto todos(const Ajustes& a) {
-    return std::tie(a.my_call, a.dmrid, a.message, a.code, a.master, a.alway_on_top, a.beep,
-                    a.agc, a.in_index, a.out_index, a.user_eqsl, a.pass_eqsl, a.qth_eqsl,
-                    a.user_qrz, a.pass_qrz, a.apikey_qrz, a.language, a.logbook, a.location,
-                    a.rxctrl, a.vox_threshold, a.vox_delay, a.vox_return, a.rx_port, a.txctrl,
-                    a.key_ptt, a.tx_port, a.tot, a.auto_, a.auto_room, a.aprs, a.aprs_host,
-                    a.aprs_port, a.aprs_lat, a.aprs_lon, a.aprs_ssid, a.aprs_interval, a.wine,
-                    a.alarmas, a.scan_rooms, a.ventana, a.columnas);
+    return std::tie(a.my_call, a.dmrid, a.message, a.code, a.master, a.alway_on_top, a.beep, a.agc,
+                    a.in_index, a.out_index, a.user_eqsl, a.pass_eqsl, a.qth_eqsl, a.user_qrz,
+                    a.pass_qrz, a.apikey_qrz, a.language, a.logbook, a.location, a.rxctrl,
+                    a.vox_threshold, a.vox_delay, a.vox_return, a.rx_port, a.txctrl, a.key_ptt,
+                    a.tx_port, a.tot, a.auto_, a.auto_room, a.aprs, a.aprs_host, a.aprs_port,
+                    a.aprs_lat, a.aprs_lon, a.aprs_ssid, a.aprs_interval, a.wine, a.alarmas,
+                    a.scan_rooms, a.ventana, a.columnas);
 }
 
 QByteArray contenido(const QString& ruta) {

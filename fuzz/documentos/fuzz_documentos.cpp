@@ -34,8 +34,8 @@ struct Medida {
 };
 
 template <class T, class Agregar>
-void lista(const QByteArray& cuerpo,
-           std::optional<std::vector<T>> (*leer)(const QByteArray&), Agregar agregar) {
+void lista(const QByteArray& cuerpo, std::optional<std::vector<T>> (*leer)(const QByteArray&),
+           Agregar agregar) {
     const std::optional<std::vector<T>> r = leer(cuerpo);
     if (!r) return;
     exigir(qsizetype(r->size()) <= cuerpo.count('{'));
@@ -86,19 +86,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         m.agregar({{"room", &t.room}, {"country", &t.country}, {"type", &t.type}});
     });
     lista<Activo>(cuerpo, servicios::leer_activos, [](Medida& m, const Activo& t) {
-        m.agregar({{"Call", &t.call}, {"message", &t.message}, {"room", &t.room},
+        m.agregar({{"Call", &t.call},
+                   {"message", &t.message},
+                   {"room", &t.room},
                    {"startPTT2", &t.start_ptt2}});
         for (const char* servidor : {"master.example", servicios::MASTER_PTT_ESPACIOS}) {
             exigir(servicios::hora_ptt(t, QLatin1String(servidor)).size() <= t.start_ptt2.size());
         }
     });
     lista<Whois>(cuerpo, servicios::leer_whois, [](Medida& m, const Whois& t) {
-        m.agregar({{"Call", &t.call}, {"room", &t.room}, {"device", &t.device},
-                   {"loggedInTime", &t.logged_in_time}, {"appVersion", &t.app_version}});
+        m.agregar({{"Call", &t.call},
+                   {"room", &t.room},
+                   {"device", &t.device},
+                   {"loggedInTime", &t.logged_in_time},
+                   {"appVersion", &t.app_version}});
     });
     lista<Spot>(cuerpo, servicios::leer_spots, [](Medida& m, const Spot& t) {
-        m.agregar({{"callsign", &t.callsign}, {"actividad", &t.actividad}, {"fecha", &t.fecha},
-                   {"lugar", &t.lugar}, {"tipo_lugar", &t.tipo_lugar},
+        m.agregar({{"callsign", &t.callsign},
+                   {"actividad", &t.actividad},
+                   {"fecha", &t.fecha},
+                   {"lugar", &t.lugar},
+                   {"tipo_lugar", &t.tipo_lugar},
                    {"created_at", &t.created_at}});
     });
 

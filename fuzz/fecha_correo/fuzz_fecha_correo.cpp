@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         exigir(iguales(servicios::fecha_correo(texto.toUpper()), t));
         exigir(iguales(servicios::fecha_correo(texto.toLower()), t));
     }
-    exigir(iguales(servicios::fecha_correo(QStringLiteral("(x) ") + texto + QStringLiteral(" \r\n")), t));
+    exigir(iguales(
+        servicios::fecha_correo(QStringLiteral("(x) ") + texto + QStringLiteral(" \r\n")), t));
     if (!t) return 0;
 
     // "1Jan00 00:00" is the shortest date there is.

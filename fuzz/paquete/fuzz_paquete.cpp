@@ -55,8 +55,8 @@ std::vector<Entrada> escribir_zip(const QByteArray& descripcion, const QString& 
         if (e.carpeta) {
             i = zip_dir_add(z, e.nombre.constData(), ZIP_FL_ENC_RAW);
         } else {
-            zip_source_t* fuente = zip_source_buffer(z, e.contenido.constData(),
-                                                     zip_uint64_t(e.contenido.size()), 0);
+            zip_source_t* fuente =
+                zip_source_buffer(z, e.contenido.constData(), zip_uint64_t(e.contenido.size()), 0);
             exigir(fuente != nullptr);
             i = zip_file_add(z, e.nombre.constData(), fuente, ZIP_FL_ENC_RAW);
             if (i < 0) zip_source_free(fuente);
@@ -124,7 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<Entrada> entradas;
     if (crudo) {
         QFile f(zip);
-        exigir(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(datos) == datos.size());
+        exigir(f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+               f.write(datos) == datos.size());
     } else {
         entradas = escribir_zip(datos, zip);
     }
@@ -135,8 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     exigir(QDir(caja).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
                                 QDir::System) ==
            (QDir(destino).exists() ? QStringList{"nuevo", "vecino"} : QStringList{"vecino"}));
-    exigir(QDir(caja + QStringLiteral("/vecino")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
-                                                            QDir::Hidden | QDir::System) ==
+    exigir(QDir(caja + QStringLiteral("/vecino"))
+               .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System) ==
            QStringList{"testigo"});
     QDirIterator it(destino, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);

@@ -1,10 +1,10 @@
 #include "app/cierre_por_senal.h"
 
-#include <QSocketNotifier>
-#include <csignal>
 #include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <QSocketNotifier>
+#include <csignal>
 
 namespace {
 

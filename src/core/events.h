@@ -18,15 +18,33 @@ inline constexpr int IDLE = 0;
 inline constexpr int RX = 1;
 inline constexpr int TX = 2;
 
-struct conexion { bool conectado; };
+struct conexion {
+    bool conectado;
+};
 struct reconectando {};
-struct estado { int estado; QString callsign; QString room; };
-struct rx_call { QString callsign; };
-struct fin_qso { QString callsign; QString room; double inicio; };  // inicio: epoch seconds
+struct estado {
+    int estado;
+    QString callsign;
+    QString room;
+};
+struct rx_call {
+    QString callsign;
+};
+struct fin_qso {
+    QString callsign;
+    QString room;
+    double inicio;
+};  // inicio: epoch seconds
 struct tx_inicio {};
-struct baneado { int razon; };
-struct error { QString mensaje; };
-struct audio_no_encontrado { QString dispositivo; };
+struct baneado {
+    int razon;
+};
+struct error {
+    QString mensaje;
+};
+struct audio_no_encontrado {
+    QString dispositivo;
+};
 // `omitidos`: messages left out of the chat just before this one, because too many were
 // still waiting to be shown. `en_cola` is held while the event waits; the client counts
 // the holders to bound what waits.
@@ -37,7 +55,9 @@ struct aprs_msg {
     int omitidos = 0;
     std::shared_ptr<const void> en_cola = {};
 };
-struct aprs_ack { QString origen; };
+struct aprs_ack {
+    QString origen;
+};
 // A line the station sent: a contest reply (raised right after the aprs_msg that caused
 // it) or a message from the form whose outcome came after the form stopped waiting.
 struct aprs_enviado {
@@ -47,16 +67,28 @@ struct aprs_enviado {
     std::shared_ptr<const void> en_cola = {};
 };
 // The APRS-IS line went down (the client keeps trying) or came up again.
-struct aprs_conexion { bool conectado; };
-struct online { std::optional<std::vector<Whois>> lista; };
-struct activos { std::vector<Activo> lista; };
-struct clusters { std::vector<Spot> lista; };
-struct salas { std::vector<Sala> lista; };
+struct aprs_conexion {
+    bool conectado;
+};
+struct online {
+    std::optional<std::vector<Whois>> lista;
+};
+struct activos {
+    std::vector<Activo> lista;
+};
+struct clusters {
+    std::vector<Spot> lista;
+};
+struct salas {
+    std::vector<Sala> lista;
+};
 // A directory document came back too large or not of its shape.
 struct directorio_ilegible {
     DocumentoDirectorio documento;
 };
-struct servidores { std::vector<Master> lista; };
+struct servidores {
+    std::vector<Master> lista;
+};
 struct estacion {
     QString callsign;
     QString foto;
@@ -69,14 +101,22 @@ struct usuarios_actualizados {
     QString motivo;
     FalloDescarga fallo = FalloDescarga::ninguno;
 };
-struct dmr_ids { QStringList ids; };
-struct version { std::optional<Manifiesto> manifiesto; };
-struct descarga { int porcentaje; };
+struct dmr_ids {
+    QStringList ids;
+};
+struct version {
+    std::optional<Manifiesto> manifiesto;
+};
+struct descarga {
+    int porcentaje;
+};
 struct descarga_lista {
     bool ok;
     FalloDescarga fallo = FalloDescarga::ninguno;
 };
-struct publicacion { std::optional<int> status; };
+struct publicacion {
+    std::optional<int> status;
+};
 // `motivo` empty: the contact is in the logbook. Otherwise why it is not; with `anotado`
 // false the call was not answered and nothing was recorded in the contest either.
 struct qso_concurso {
@@ -84,19 +124,21 @@ struct qso_concurso {
     QString motivo = {};
     bool anotado = true;
 };
-struct respuesta_eqsl { QString texto; };
-struct respuesta_qrz { QString texto; };
+struct respuesta_eqsl {
+    QString texto;
+};
+struct respuesta_qrz {
+    QString texto;
+};
 
 }  // namespace ev
 
-using Evento =
-    std::variant<ev::conexion, ev::reconectando, ev::estado, ev::rx_call, ev::fin_qso,
-                 ev::tx_inicio, ev::baneado, ev::error, ev::audio_no_encontrado, ev::aprs_msg,
-                 ev::aprs_ack, ev::aprs_enviado, ev::aprs_conexion, ev::online, ev::activos,
-                 ev::clusters, ev::salas, ev::directorio_ilegible, ev::servidores, ev::estacion,
-                 ev::usuarios_actualizados,
-                 ev::dmr_ids, ev::version, ev::descarga, ev::descarga_lista, ev::publicacion,
-                 ev::qso_concurso, ev::respuesta_eqsl, ev::respuesta_qrz>;
+using Evento = std::variant<
+    ev::conexion, ev::reconectando, ev::estado, ev::rx_call, ev::fin_qso, ev::tx_inicio,
+    ev::baneado, ev::error, ev::audio_no_encontrado, ev::aprs_msg, ev::aprs_ack, ev::aprs_enviado,
+    ev::aprs_conexion, ev::online, ev::activos, ev::clusters, ev::salas, ev::directorio_ilegible,
+    ev::servidores, ev::estacion, ev::usuarios_actualizados, ev::dmr_ids, ev::version, ev::descarga,
+    ev::descarga_lista, ev::publicacion, ev::qso_concurso, ev::respuesta_eqsl, ev::respuesta_qrz>;
 
 // Called from any thread; must not block.
 using Emit = std::function<void(Evento)>;

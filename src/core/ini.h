@@ -29,8 +29,8 @@ public:
     static QString decodificar(const QByteArray& datos);
 
     QString texto() const;
-    // Writes UTF-8. Replaces the file whole through a temporary file in the same folder (flushed and
-    // synced, then renamed over it): when that fails the previous file stays as it was.
+    // Writes UTF-8. Replaces the file whole through a temporary file in the same folder (flushed
+    // and synced, then renamed over it): when that fails the previous file stays as it was.
     bool escribir(const QString& ruta) const;
 
     bool tiene_seccion(const QString& seccion) const;

@@ -18,7 +18,8 @@ void Actualizacion::ev_version(const ev::version& e) {
     std::optional<Paquete> paquete = updater::paquete_para(m, inst_);
     if (paquete && paquete->url.isEmpty() && paquete->sha256.isEmpty()) paquete.reset();
     if (!paquete) {
-        s_.cuadros.informar(ventana_, QStringLiteral("Info"), lang::formato(L.VERSION_NEW, m.version));
+        s_.cuadros.informar(ventana_, QStringLiteral("Info"),
+                            lang::formato(L.VERSION_NEW, m.version));
         return;
     }
     QString pregunta = lang::formato(L.VERSION_ACTUALIZAR, m.version);

@@ -51,7 +51,8 @@ bool AvisoAlarmas::procesar(const std::optional<std::vector<Whois>>& whois) {
 }
 
 void AvisoAlarmas::dialogo_alarmas() {
-    ListaDialog dialogo(ventana_, L.TXT_ALARM, L, alarmas_.indicativos(), mayusculas(new QLineEdit));
+    ListaDialog dialogo(ventana_, L.TXT_ALARM, L, alarmas_.indicativos(),
+                        mayusculas(new QLineEdit));
     if (!s_.ejecutar(dialogo)) return;
     const QStringList items = dialogo.items();
     alarmas_.set_indicativos(items);

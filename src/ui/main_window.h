@@ -79,16 +79,16 @@ struct EntornoVentana {
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    static constexpr int INTERVALO_WHOIS = 20;    // s, while connected
-    static constexpr int INTERVALO_ACTIVOS = 1;   // s, while the Monitor tab is shown
-    static constexpr int INTERVALO_CLUSTERS = 5;  // s, while the Orvane tab is shown
-    static constexpr int ULTIMA_PESTANA = 6;      // About
+    static constexpr int INTERVALO_WHOIS = 20;         // s, while connected
+    static constexpr int INTERVALO_ACTIVOS = 1;        // s, while the Monitor tab is shown
+    static constexpr int INTERVALO_CLUSTERS = 5;       // s, while the Orvane tab is shown
+    static constexpr int ULTIMA_PESTANA = 6;           // About
     static constexpr int ESPERA_PRIMER_CUADRO = 1000;  // ms, then the tabs come undrawn
 
     using Entorno = EntornoVentana;
 
-    MainWindow(std::shared_ptr<Config> cfg, const lang::Textos& L, Entorno entorno = EntornoVentana(),
-               QWidget* parent = nullptr);
+    MainWindow(std::shared_ptr<Config> cfg, const lang::Textos& L,
+               Entorno entorno = EntornoVentana(), QWidget* parent = nullptr);
     ~MainWindow() override;
 
     void toast(const QString& texto, const QString& color = QStringLiteral("blue"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -7,12 +8,13 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
-#include <pthread.h>
 
 // The program itself, started as an operator would, in a folder of its own.
 namespace {
 
-QString programa() { return QDir::current().filePath(QStringLiteral("dravik_qt")); }
+QString programa() {
+    return QDir::current().filePath(QStringLiteral("dravik_qt"));
+}
 
 QProcessEnvironment entorno_de(const QTemporaryDir& base) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -20,7 +22,8 @@ QProcessEnvironment entorno_de(const QTemporaryDir& base) {
     env.insert(QStringLiteral("DRAVIK_BASE_DIR"), base.path());
     env.insert(QStringLiteral("DRAVIK_RESOURCE_DIR"), QDir::currentPath());
     // No session bus: the credential store is reported missing, nothing hangs.
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               QStringLiteral("unix:path=/nonexistent"));
     return env;
 }
 
@@ -91,7 +94,8 @@ TEST(Programa, TermEndsTheProgramWhileAStartUpBoxWaits) {
     env.insert(QStringLiteral("DRAVIK_URL_USERS"), QStringLiteral("https://127.0.0.1:1"));
     QProcess p;
     p.setProcessEnvironment(env);
-    ASSERT_NO_FATAL_FAILURE(iniciar_hasta(p, base.filePath(QStringLiteral("DATABASE/logbook.db3"))));
+    ASSERT_NO_FATAL_FAILURE(
+        iniciar_hasta(p, base.filePath(QStringLiteral("DATABASE/logbook.db3"))));
     QThread::msleep(3000);
     termina_en_orden_con_sigterm(p);
 }
@@ -110,7 +114,8 @@ TEST(Programa, TermClosesItEvenWhenStartedWithTheSignalBlocked) {
         sigaddset(&senales, SIGINT);
         pthread_sigmask(SIG_BLOCK, &senales, nullptr);
     });
-    ASSERT_NO_FATAL_FAILURE(iniciar_hasta(p, base.filePath(QStringLiteral("DATABASE/logbook.db3"))));
+    ASSERT_NO_FATAL_FAILURE(
+        iniciar_hasta(p, base.filePath(QStringLiteral("DATABASE/logbook.db3"))));
     QThread::msleep(1000);
     termina_en_orden_con_sigterm(p);
 }

@@ -404,11 +404,10 @@ TEST_F(Cliente, ConexionPerdidaSeRehace) {
     EXPECT_EQ(servidor->conexiones(), 2);
     EXPECT_EQ(cliente->enviar(QStringLiteral("LU9XYZ"), QStringLiteral("otra vez"), true),
               aprs::Envio::enviado);
-    EXPECT_EQ(escritas(3),
-              (std::vector<std::string>{"user LU1ABC pass " + std::to_string(aprs::passcode("LU1ABC")) +
-                                            " vers Vazadev Dravik 0.13\r\n",
-                                        "#filter b/LU1ABC-*\r\n",
-                                        RUTA + "LU9XYZ   :otra vez{00002\r\n"}));
+    EXPECT_EQ(escritas(3), (std::vector<std::string>{
+                               "user LU1ABC pass " + std::to_string(aprs::passcode("LU1ABC")) +
+                                   " vers Vazadev Dravik 0.13\r\n",
+                               "#filter b/LU1ABC-*\r\n", RUTA + "LU9XYZ   :otra vez{00002\r\n"}));
     entregar("");
 }
 

@@ -382,14 +382,21 @@ TEST_F(ConfigTest, Latin1FileKeepsItsCharactersAndIsSavedAsUtf8) {
     {
         QFile f(ruta());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[DEFAULTS]\nmessage = Pe\xF1" "a\n");
+        f.write(
+            "[DEFAULTS]\nmessage = Pe\xF1"
+            "a\n");
     }
     auto cfg = abrir();
-    EXPECT_EQ(cfg->get(&Ajustes::message), QString::fromUtf8("Pe\xC3\xB1" "a"));
+    EXPECT_EQ(cfg->get(&Ajustes::message), QString::fromUtf8("Pe\xC3\xB1"
+                                                             "a"));
     ASSERT_TRUE(cfg->guardar());
     QFile f(ruta());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray guardado = f.readAll();
-    EXPECT_TRUE(guardado.contains("message = Pe\xC3\xB1" "a\n")) << guardado.constData();
-    EXPECT_EQ(abrir()->get(&Ajustes::message), QString::fromUtf8("Pe\xC3\xB1" "a"));
+    EXPECT_TRUE(
+        guardado.contains("message = Pe\xC3\xB1"
+                          "a\n"))
+        << guardado.constData();
+    EXPECT_EQ(abrir()->get(&Ajustes::message), QString::fromUtf8("Pe\xC3\xB1"
+                                                                 "a"));
 }

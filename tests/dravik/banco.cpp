@@ -53,9 +53,10 @@ Alsa::Alsa() : fifo(dir.filePath(QStringLiteral("mic.fifo"))) {
         pcm("voz_altavoz", "altavoz.raw", false);
         pcm("voz_microfono", "microfono.raw", true);
     }
-    setenv("ALSA_CONFIG_PATH",
-           QFile::encodeName(alsa_prueba::sistema_sin_ganchos() + QLatin1Char(':') + conf).constData(),
-           1);
+    setenv(
+        "ALSA_CONFIG_PATH",
+        QFile::encodeName(alsa_prueba::sistema_sin_ganchos() + QLatin1Char(':') + conf).constData(),
+        1);
 }
 
 QString Alsa::altavoz_raw() const {
@@ -340,8 +341,16 @@ QByteArray dpcm_esperado(const char* call, const char* room, int dmrid, int seq,
                          int sesion, const Frame& audio) {
     QByteArray d("DPCM");
     d.append(call, 8).append(room, 8);
-    const int campos[] = {0,          0,   (dmrid >> 16) & 0xFF, (dmrid >> 8) & 0xFF, dmrid & 0xFF,
-                          seq & 0xFF, (seq >> 8) & 0xFF,   1,   tipo,  sesion & 0xFF};
+    const int campos[] = {0,
+                          0,
+                          (dmrid >> 16) & 0xFF,
+                          (dmrid >> 8) & 0xFF,
+                          dmrid & 0xFF,
+                          seq & 0xFF,
+                          (seq >> 8) & 0xFF,
+                          1,
+                          tipo,
+                          sesion & 0xFF};
     for (const int b : campos) d.append(static_cast<char>(b));
     for (const std::int16_t m : audio) {
         const auto u = static_cast<std::uint16_t>(m);

@@ -47,9 +47,8 @@ TEST(Carreras, StartingAnOverRacesTheEndOfItsConnection) {
         }
         // A refusal is heard once the receive thread listens, after its LOGIN.
         const auto i_logins = static_cast<std::size_t>(i + 1);
-        ASSERT_TRUE(
-            s.master->esperar([&](auto& l) { return filtrar(l, "LOGIN").size() >= i_logins; },
-                              20s));
+        ASSERT_TRUE(s.master->esperar(
+            [&](auto& l) { return filtrar(l, "LOGIN").size() >= i_logins; }, 20s));
         const Datagrama login = filtrar(s.master->recibidos(), "LOGIN").back();
         const bool refu = i % 2 == 1;
         // An over that just ended leaves its thread finishing a read: the next start may
@@ -82,8 +81,8 @@ TEST(Carreras, StartingAnOverRacesTheEndOfItsConnection) {
         fin.join();
         if (refu) {
             ++refus;
-            ASSERT_TRUE(s.eventos.esperar<ev::baneado>(
-                20s, nullptr, static_cast<std::size_t>(refus)));
+            ASSERT_TRUE(
+                s.eventos.esperar<ev::baneado>(20s, nullptr, static_cast<std::size_t>(refus)));
         }
         EXPECT_FALSE(s.cliente->conectado());
         EXPECT_FALSE(s.cliente->tx()) << "an over outlived its connection";
@@ -92,7 +91,8 @@ TEST(Carreras, StartingAnOverRacesTheEndOfItsConnection) {
     }
     RecordProperty("vueltas", vueltas);
     // Each round starts one over of its own before the race.
-    const auto carreras_ganadas = s.eventos.de<ev::tx_inicio>().size() - static_cast<std::size_t>(vueltas);
+    const auto carreras_ganadas =
+        s.eventos.de<ev::tx_inicio>().size() - static_cast<std::size_t>(vueltas);
     RecordProperty("overs_before_the_end", static_cast<int>(carreras_ganadas));
     std::printf("%d rounds; the start came first in %zu\n", vueltas, carreras_ganadas);
     EXPECT_GE(vueltas, 10);
@@ -102,7 +102,9 @@ TEST(Carreras, StartingAnOverRacesTheEndOfItsConnection) {
     ASSERT_TRUE(s.eventos.esperar<ev::conexion>(
         20s, [](auto& c) { return c.conectado; }, static_cast<std::size_t>(vueltas + 1)));
     ASSERT_TRUE(s.master->esperar(
-        [&](auto& l) { return filtrar(l, "LOGIN").size() >= static_cast<std::size_t>(vueltas + 1); },
+        [&](auto& l) {
+            return filtrar(l, "LOGIN").size() >= static_cast<std::size_t>(vueltas + 1);
+        },
         20s));
     // The master places the station in the room with its first PONG.
     const auto puerto = filtrar(s.master->recibidos(), "LOGIN").back().puerto;
@@ -145,8 +147,8 @@ TEST(Carreras, NoFrameOfAnOldOverAfterANewOneStarts) {
 
     const auto dpcm = filtrar(s.master->recibidos(), "DPCM");
     ASSERT_GE(dpcm.size(), 9u);
-    EXPECT_EQ(dpcm[0].datos, dpcm_esperado("  LU1TST", "    SALA", 7221001, 0, 16, sesion_vieja,
-                                           Frame{}));
+    EXPECT_EQ(dpcm[0].datos,
+              dpcm_esperado("  LU1TST", "    SALA", 7221001, 0, 16, sesion_vieja, Frame{}));
     const int sesion = sesion_de(dpcm[1].datos);
     for (std::size_t i = 1; i < dpcm.size(); ++i) {
         const bool ultimo = i + 1 == dpcm.size();

@@ -119,7 +119,9 @@ TEST(Link, CallsignsFromTheNetworkCannotForgeLinesOrDriveTheTerminal) {
                    master_prueba::frames_de_tono(600, 100ms, 0.2)});
     // Beyond ASCII the test master would send "?": these bytes go out as they stand.
     QByteArray fin = datagrama::frame_fin({QStringLiteral("X"), QStringLiteral("SALA"), 0, 0, 6});
-    fin.replace(4, 8, QByteArray("A\\nB\xE2\x80\xA8" "C"));
+    fin.replace(4, 8,
+                QByteArray("A\\nB\xE2\x80\xA8"
+                           "C"));
     master.enviar(fin, estacion->host, estacion->puerto);
     EXPECT_TRUE(esperar_texto(e.salida, "fin_qso A", 20s)) << leer(e.salida).toStdString();
     ::kill(static_cast<pid_t>(e.proceso.processId()), SIGTERM);

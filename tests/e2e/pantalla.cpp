@@ -69,11 +69,11 @@ bool Pantalla::captura(const QString& archivo, const QString& titulo) const {
     QStringList rectangulo;
     for (const char* clave : {"X=", "Y=", "WIDTH=", "HEIGHT="}) {
         for (const QByteArray& linea : lugar.split('\n'))
-            if (linea.startsWith(clave)) rectangulo << QString::fromLatin1(linea.mid(qstrlen(clave)));
+            if (linea.startsWith(clave))
+                rectangulo << QString::fromLatin1(linea.mid(qstrlen(clave)));
     }
     if (rectangulo.size() != 4) return false;
-    const QString programa =
-        QDir::current().filePath(QStringLiteral("captura_pantalla"));
+    const QString programa = QDir::current().filePath(QStringLiteral("captura_pantalla"));
     return correr(programa, QStringList{archivo} + rectangulo, display_) == 0;
 }
 

@@ -45,7 +45,9 @@ bool Programa::iniciar() {
     return p_.waitForStarted(20000);
 }
 
-bool Programa::corriendo() const { return p_.state() != QProcess::NotRunning; }
+bool Programa::corriendo() const {
+    return p_.state() != QProcess::NotRunning;
+}
 
 qint64 Programa::cerrar(int limite_ms) {
     if (!corriendo()) return -1;
@@ -58,7 +60,8 @@ qint64 Programa::cerrar(int limite_ms) {
 
 QString Programa::errores() const {
     QFile f(QDir(carpeta_).filePath(QStringLiteral("stderr.txt")));
-    return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll().right(4000)) : QString();
+    return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll().right(4000))
+                                       : QString();
 }
 
 }  // namespace e2e

@@ -93,7 +93,8 @@ int filas(const QString& db, const char* sql) {
     int n = -1;
     if (sqlite3_open_v2(db.toUtf8().constData(), &c, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(c, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        if (sqlite3_prepare_v2(c, sql, -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
             n = sqlite3_column_int(s, 0);
         sqlite3_finalize(s);
     }
@@ -119,7 +120,9 @@ protected:
         GTEST_SKIP() << "journeys start programs through QProcess; not under ThreadSanitizer";
 #endif
     }
-    static void TearDownTestSuite() { pantalla_.reset(); }
+    static void TearDownTestSuite() {
+        pantalla_.reset();
+    }
 
     // A network of its own on 127.0.82.`n`, quiet unless asked, and a prepared data folder.
     void preparar(int n, const QString& idioma = QStringLiteral("English")) {
@@ -214,7 +217,8 @@ TEST_F(Recorrido, ConnectsHearsAnOverAnswersAprsAndLogsOutOnClose) {
     auto& aprs = red_->aprs();
     ASSERT_TRUE(aprs.esperar([&] { return aprs.operador() == "LU0DEM"; }, 60s));
     EXPECT_TRUE(aprs.verificado());
-    const QString numero = aprs.enviar_al_operador(QStringLiteral("LU1SIM"), QStringLiteral("Hola"));
+    const QString numero =
+        aprs.enviar_al_operador(QStringLiteral("LU1SIM"), QStringLiteral("Hola"));
     EXPECT_TRUE(aprs.esperar([&] { return aprs.confirmado("LU1SIM", numero); }, 20s));
 
     // The picture of the program at work, for the README.
@@ -366,9 +370,9 @@ TEST_F(Recorrido, ContestCallIsAnsweredAndLogged) {
     EXPECT_TRUE(aprs.esperar(respuesta, 30s));
     const QString db = QDir(datos_->path()).filePath(QStringLiteral("DATABASE/logbook.db3"));
     EXPECT_TRUE(esperar(
-        [&] { return filas(db, "SELECT count(*) FROM log WHERE callsign = 'LU5DEM'") == 1; },
-        20s));
-    EXPECT_EQ(filas(db, "SELECT count(*) FROM concurso_qsos WHERE callsign = 'LU5DEM' AND nro = 1"), 1);
+        [&] { return filas(db, "SELECT count(*) FROM log WHERE callsign = 'LU5DEM'") == 1; }, 20s));
+    EXPECT_EQ(filas(db, "SELECT count(*) FROM concurso_qsos WHERE callsign = 'LU5DEM' AND nro = 1"),
+              1);
     ASSERT_GE(p->cerrar(), 0);
 }
 

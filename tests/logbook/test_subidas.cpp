@@ -175,7 +175,8 @@ TEST_F(Subidas, EqslFailuresAreTextsThatNeverShowThePassword) {
 
     // An answer the parser would take a minute or more over.
     srv.ruta(RUTA_EQSL, respuesta(200, QByteArray("<div>").repeated(200000)));
-    EXPECT_EQ(subir_eqsl(ajustes(), {1}), QStringLiteral("The answer of eQSL could not be read.\n"));
+    EXPECT_EQ(subir_eqsl(ajustes(), {1}),
+              QStringLiteral("The answer of eQSL could not be read.\n"));
 
     usar_eqsl(QStringLiteral("https://127.0.3.2:1"));
     const QString transporte = subir_eqsl(ajustes(), {1});

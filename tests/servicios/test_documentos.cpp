@@ -168,8 +168,8 @@ TEST_F(Documentos, HiddenMasterOnlyForDevelopers) {
 TEST_F(Documentos, PublishingSendsTheFormAndReturnsTheStatus) {
     ServidorHttps srv("127.0.2.37");
     apuntar(srv);
-    const servicios::Actividad datos{"01/02/2024",      "13:05",           "SALA & 1",
-                                     "Dravik",          "IOTA=SA-001 50%\nQRV", "LU1ABC"};
+    const servicios::Actividad datos{"01/02/2024",           "13:05", "SALA & 1", "Dravik",
+                                     "IOTA=SA-001 50%\nQRV", "LU1ABC"};
     Respuesta final_ = Respuesta::json("ok");
     srv.ruta("/publicado", final_);
     const struct {

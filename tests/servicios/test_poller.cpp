@@ -6,9 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -162,7 +162,8 @@ TEST(PollerDeathTest, ThreadThatCannotStartLeavesThePollerStopped) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            Poller p(0.01, [] { return std::optional<int>(1); }, [](int) {});
+            Poller p(
+                0.01, [] { return std::optional<int>(1); }, [](int) {});
             long paginas = 0;
             std::FILE* statm = std::fopen("/proc/self/statm", "r");
             if (statm == nullptr || std::fscanf(statm, "%ld", &paginas) != 1) std::exit(3);

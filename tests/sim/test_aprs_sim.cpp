@@ -67,7 +67,9 @@ public:
     }
     ~Cliente() { ::close(fd_); }
     bool conectado() const { return conectado_; }
-    void enviar(const std::string& linea) { (void)!::send(fd_, linea.data(), linea.size(), MSG_NOSIGNAL); }
+    void enviar(const std::string& linea) {
+        (void)!::send(fd_, linea.data(), linea.size(), MSG_NOSIGNAL);
+    }
     // The next line holding `trozo`, or an empty text after `limite`.
     std::string esperar(const std::string& trozo, std::chrono::milliseconds limite = 10s) {
         const auto fin = std::chrono::steady_clock::now() + limite;
@@ -135,7 +137,8 @@ TEST(AprsSim, StationsRepeatUntilAcknowledgedAndAnswerMessages) {
 
     // Unanswered: sent `intentos` times, then given up.
     const QString n1 = aprs.enviar_al_operador("LU1SIM", "uno");
-    const std::string linea = "LU1SIM>APDRSM,TCPIP*,qAC,DRAVIKSIM::LU0DEM   :uno{" + n1.toStdString();
+    const std::string linea =
+        "LU1SIM>APDRSM,TCPIP*,qAC,DRAVIKSIM::LU0DEM   :uno{" + n1.toStdString();
     for (int i = 0; i < 3; ++i) EXPECT_NE(c.esperar(linea), "") << "send " << i + 1;
     EXPECT_EQ(c.esperar(linea, 1200ms), "");
     EXPECT_EQ(aprs.envios("LU1SIM", n1), 3);
@@ -152,7 +155,8 @@ TEST(AprsSim, StationsRepeatUntilAcknowledgedAndAnswerMessages) {
     // The operator's numbered message is acknowledged and answered with a numbered one.
     c.enviar("LU0DEM>APZQVX,TCPIP*,qAC,QX9ZUL-AR::PY2SIM   :Que tal{00007\r\n");
     EXPECT_NE(c.esperar("PY2SIM>APDRSM,TCPIP*,qAC,DRAVIKSIM::LU0DEM   :ack00007"), "");
-    EXPECT_NE(c.esperar("PY2SIM>APDRSM,TCPIP*,qAC,DRAVIKSIM::LU0DEM   :Recibido, 73 de PY2SIM{"), "");
+    EXPECT_NE(c.esperar("PY2SIM>APDRSM,TCPIP*,qAC,DRAVIKSIM::LU0DEM   :Recibido, 73 de PY2SIM{"),
+              "");
     ASSERT_EQ(aprs.del_operador().size(), 1u);
     EXPECT_EQ(aprs.del_operador()[0].texto, "Que tal");
 

@@ -59,9 +59,8 @@ TEST_F(Directorio, MastersAndRooms) {
     EXPECT_EQ(masters[0].master, host());
     const auto salas = servicios::salas(host());
     EXPECT_EQ(salas.size(), sim::salas().size());
-    const QStringList propias =
-        servicios::filtrar_salas(salas, QStringLiteral("DRAVIK"), {}, QStringLiteral("FAVORITOS"),
-                                 QStringLiteral("LU0DEM"));
+    const QStringList propias = servicios::filtrar_salas(
+        salas, QStringLiteral("DRAVIK"), {}, QStringLiteral("FAVORITOS"), QStringLiteral("LU0DEM"));
     EXPECT_EQ(propias, (QStringList{"LATAM", "PRUEBAS"}));
 }
 
@@ -156,8 +155,9 @@ TEST_F(Directorio, ManifestNamesThePackageByItsDigest) {
     ASSERT_TRUE(m);
     EXPECT_EQ(m->version, "99.1");
     ASSERT_TRUE(m->linux_);
-    EXPECT_EQ(m->linux_->sha256,
-              QCryptographicHash::hash(red_->opciones().paquete, QCryptographicHash::Sha256).toHex());
+    EXPECT_EQ(
+        m->linux_->sha256,
+        QCryptographicHash::hash(red_->opciones().paquete, QCryptographicHash::Sha256).toHex());
     EXPECT_TRUE(m->linux_->url.startsWith(red_->web().base()));
 }
 

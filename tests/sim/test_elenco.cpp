@@ -24,11 +24,11 @@ TEST(Elenco, StationsComeAndGoOnTheirCycle) {
         double segundo;
         bool dentro;
     } casos[] = {
-        {0, 0, true},      {3, 1e6, true},  // the first ones never leave
-        {4, 14.9, false},  {4, 15, true},   // LU5DEM logs in at 15 s
-        {4, 15 + 71, true}, {4, 15 + 73, false},  // and stays 60% of 120 s
-        {4, 15 + 120, true},                      // then comes back
-        {99, 20, false},   {-1, 20, false},
+        {0, 0, true},        {3, 1e6, true},       // the first ones never leave
+        {4, 14.9, false},    {4, 15, true},        // LU5DEM logs in at 15 s
+        {4, 15 + 71, true},  {4, 15 + 73, false},  // and stays 60% of 120 s
+        {4, 15 + 120, true},                       // then comes back
+        {99, 20, false},     {-1, 20, false},
     };
     for (const Caso& c : casos)
         EXPECT_EQ(sim::conectada(c.indice, c.segundo), c.dentro) << c.indice << " at " << c.segundo;

@@ -60,7 +60,8 @@ private:
 };
 
 int voces(const std::vector<QByteArray>& v) {
-    return int(std::count_if(v.begin(), v.end(), [](const QByteArray& d) { return d.startsWith("DPCM"); }));
+    return int(std::count_if(v.begin(), v.end(),
+                             [](const QByteArray& d) { return d.startsWith("DPCM"); }));
 }
 
 TEST(VozSimulada, OversGoToTheRoomOnlyAndShowWhileTheyLast) {
@@ -78,7 +79,8 @@ TEST(VozSimulada, OversGoToTheRoomOnlyAndShowWhileTheyLast) {
     c.entrar("LU0CCC", "ESPANA");
     ASSERT_TRUE(red.master().esperar(
         [](const auto& d) {
-            return std::count_if(d.begin(), d.end(), [](const auto& x) { return x.empieza("PONG"); }) == 3;
+            return std::count_if(d.begin(), d.end(),
+                                 [](const auto& x) { return x.empieza("PONG"); }) == 3;
         },
         5s));
     const auto presentes = red.presentes();
@@ -108,7 +110,8 @@ TEST(VozSimulada, OversGoToTheRoomOnlyAndShowWhileTheyLast) {
     const auto oido_b = b.recibir(500ms);
     EXPECT_EQ(voces(oido_b), 26);
     ASSERT_FALSE(oido_b.empty());
-    const auto ultimo = datagrama::interpretar({oido_b.back().constData(), std::size_t(oido_b.back().size())});
+    const auto ultimo =
+        datagrama::interpretar({oido_b.back().constData(), std::size_t(oido_b.back().size())});
     ASSERT_TRUE(std::holds_alternative<datagrama::Dpcm>(ultimo));
     EXPECT_TRUE(std::get<datagrama::Dpcm>(ultimo).fin());
     EXPECT_EQ(voces(c.recibir(200ms)), 0);

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QApplication>
 #include <chrono>
 #include <cstdio>
-#include <unistd.h>
 
 #include "support/https/autoridad.h"
 #include "ui/trabajos.h"

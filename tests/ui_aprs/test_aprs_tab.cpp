@@ -175,8 +175,8 @@ TEST_F(Pestana, WhatCouldNotBeSentIsShownAsNotSent) {
                                    "Para\t LU9XYZ-7\t HORA\t 10:15> QSL (not sent)"}));
     tab_->conexion(false);
     tab_->conexion(true);
-    EXPECT_EQ(chat().mid(2), (QStringList{"APRS-IS connection lost; reconnecting",
-                                          "APRS-IS connected"}));
+    EXPECT_EQ(chat().mid(2),
+              (QStringList{"APRS-IS connection lost; reconnecting", "APRS-IS connected"}));
 }
 
 TEST_F(Pestana, ReceivedAndAcknowledgedEntries) {

@@ -26,9 +26,9 @@ protected:
         const QString frase = QStringLiteral("QSO%1").arg(concurso);
         nueva_consigna(concurso, frase, QStringLiteral("OK {NRO}"));
         for (int i = 0; i < n; ++i) {
-            const auto r = concursos::procesar(QStringLiteral("LU9A%1").arg(i),
-                                               QStringLiteral("LU1ABC"), frase,
-                                               QStringLiteral("LU1ABC"), ahora_);
+            const auto r =
+                concursos::procesar(QStringLiteral("LU9A%1").arg(i), QStringLiteral("LU1ABC"),
+                                    frase, QStringLiteral("LU1ABC"), ahora_);
             ASSERT_TRUE(r.ok() && r.valor() && r.valor()->registro);
         }
     }
@@ -127,8 +127,8 @@ TEST_F(Panel, TextLimitsOfTheDialogs) {
     const QString largo(68, u'X');
     ConcursoDialog concurso(nullptr, L, std::nullopt, guion_.cuadros(), ahora_);
     ConsignaDialog consigna(nullptr, L, id, std::nullopt, guion_.cuadros());
-    for (QLineEdit* campo : {concurso.msg_duplicado, concurso.msg_cupo, consigna.frase,
-                             consigna.respuesta}) {
+    for (QLineEdit* campo :
+         {concurso.msg_duplicado, concurso.msg_cupo, consigna.frase, consigna.respuesta}) {
         campo->clear();
         QTest::keyClicks(campo, largo);
         EXPECT_EQ(campo->text(), QString(67, u'X'));

@@ -19,7 +19,11 @@ namespace {
 
 Spot spot(const QString& callsign, const QString& fecha, const QString& lugar,
           const QString& actividad = QStringLiteral("QRV")) {
-    return {callsign, actividad, fecha, lugar, QStringLiteral("Dravik"),
+    return {callsign,
+            actividad,
+            fecha,
+            lugar,
+            QStringLiteral("Dravik"),
             QStringLiteral("2024-02-01T10:00:00.123Z")};
 }
 
@@ -49,7 +53,8 @@ protected:
     QStringList visibles() {
         QStringList l;
         for (int i = 0; i < tab_->tabla->topLevelItemCount(); ++i) {
-            if (!tab_->tabla->topLevelItem(i)->isHidden()) l << tab_->tabla->topLevelItem(i)->text(0);
+            if (!tab_->tabla->topLevelItem(i)->isHidden())
+                l << tab_->tabla->topLevelItem(i)->text(0);
         }
         return l;
     }

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QApplication>
 #include <cstdio>
-#include <unistd.h>
 
 // The application lives for the whole program. Keyboard devices that simulated key presses
 // create are Qt statics that crash if destroyed after the application, so the program ends

@@ -24,8 +24,8 @@ protected:
         s_.pagina = 2;
         // Seven contacts: four pages of two. The only 6m contact comes in the last page.
         for (const char* c : {"AA1", "BB1", "AA2", "BB2", "AA3", "BB3"}) insertar(contacto(c));
-        insertar(contacto_en(QStringLiteral("AA4"), QStringLiteral("01/01/2025"),
-                             QStringLiteral("6m")));
+        insertar(
+            contacto_en(QStringLiteral("AA4"), QStringLiteral("01/01/2025"), QStringLiteral("6m")));
     }
     // Turns the event loop until the last page is in.
     void completar() {

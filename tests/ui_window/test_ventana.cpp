@@ -110,7 +110,8 @@ TEST_F(VentanaTest, ActivityPollerLivesOnlyOnTheMonitorTab) {
                           static_cast<QWidget*>(ventana->logbook_tab())}) {
         tabs->setCurrentWidget(ventana->monitor_tab());
         tabs->setCurrentWidget(otra);
-        EXPECT_FALSE(ventana->poller_activos_vivo()) << tabs->tabText(tabs->currentIndex()).toStdString();
+        EXPECT_FALSE(ventana->poller_activos_vivo())
+            << tabs->tabText(tabs->currentIndex()).toStdString();
         EXPECT_FALSE(ventana->poller_clusters_vivo());
     }
     // Once stopped, no more requests reach the master (one in flight may still land).
@@ -126,7 +127,8 @@ TEST_F(VentanaTest, StartWithoutRegistryNamesWhatFailedAndLeavesNoFile) {
     ASSERT_TRUE(esperar([&] { return !cuadros.empty(); }));
     ASSERT_EQ(cuadros.size(), 1u);
     EXPECT_EQ(cuadros[0].titulo, "Error");
-    EXPECT_TRUE(cuadros[0].texto.contains(QLatin1String("registry"))) << cuadros[0].texto.toStdString();
+    EXPECT_TRUE(cuadros[0].texto.contains(QLatin1String("registry")))
+        << cuadros[0].texto.toStdString();
     EXPECT_TRUE(cuadros[0].texto.contains(web().url(QStringLiteral("/static/user.csv"))));
     EXPECT_TRUE(cuadros[0].texto.contains(QLatin1String("404")));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("DATABASE/user.tmp"))));
@@ -629,7 +631,8 @@ protected:
         entorno.instalacion.sistema = updater::Sistema::linux_;
         entorno.instalacion.ejecutable = exe;
         entorno.instalacion.entorno.insert(QStringLiteral("APPIMAGE"), imagen);
-        entorno.instalacion.entorno.insert(QStringLiteral("APPDIR"), dir.filePath(QStringLiteral("appdir")));
+        entorno.instalacion.entorno.insert(QStringLiteral("APPDIR"),
+                                           dir.filePath(QStringLiteral("appdir")));
     }
     static void escribir(const QString& ruta, const QByteArray& datos) {
         QFile f(ruta);
@@ -649,7 +652,8 @@ protected:
         return m;
     }
     static QString sha(const QByteArray& datos) {
-        return QString::fromLatin1(QCryptographicHash::hash(datos, QCryptographicHash::Sha256).toHex());
+        return QString::fromLatin1(
+            QCryptographicHash::hash(datos, QCryptographicHash::Sha256).toHex());
     }
     QString imagen;
 };
@@ -661,8 +665,9 @@ TEST_F(Actualizable, AnsweringNoChangesNothing) {
     ASSERT_EQ(cuadros.size(), 1u);
     EXPECT_EQ(cuadros[0].tipo, "pregunta");
     EXPECT_EQ(cuadros[0].titulo, lang::english.TITULO_APP);
-    EXPECT_EQ(cuadros[0].texto, lang::formato(lang::english.VERSION_ACTUALIZAR, QStringLiteral("0.14")) +
-                                    QStringLiteral("\n\nBetter audio"));
+    EXPECT_EQ(cuadros[0].texto,
+              lang::formato(lang::english.VERSION_ACTUALIZAR, QStringLiteral("0.14")) +
+                  QStringLiteral("\n\nBetter audio"));
     EXPECT_EQ(ventana->actualizacion().progreso(), nullptr);
     QTest::qWait(100);
     EXPECT_EQ(web().contar(QStringLiteral("/Dravik.AppImage")), 0);
@@ -678,7 +683,8 @@ TEST_F(Actualizable, VerifiedDownloadClosesTheWindowAndHandsOver) {
     QProgressDialog* progreso = ventana->actualizacion().progreso();
     ASSERT_NE(progreso, nullptr);
     EXPECT_EQ(progreso->windowModality(), Qt::WindowModal);
-    EXPECT_EQ(progreso->labelText(), lang::formato(lang::english.VERSION_DESCARGANDO, QStringLiteral("0.14")));
+    EXPECT_EQ(progreso->labelText(),
+              lang::formato(lang::english.VERSION_DESCARGANDO, QStringLiteral("0.14")));
     EXPECT_EQ(progreso->maximum(), 100);
     ASSERT_TRUE(esperar([&] { return !ventana->isVisible(); }));
     EXPECT_EQ(leer(imagen), nuevo);
@@ -712,7 +718,8 @@ TEST_F(Actualizable, CancelledDownloadSaysNothingAndLeavesNothing) {
     web().ruta(QStringLiteral("/Dravik.AppImage"), lenta);
     Manifiesto m;
     m.version = QStringLiteral("0.14");
-    m.linux_ = Paquete{web().url(QStringLiteral("/Dravik.AppImage")), QString(64, QLatin1Char('0'))};
+    m.linux_ =
+        Paquete{web().url(QStringLiteral("/Dravik.AppImage")), QString(64, QLatin1Char('0'))};
     ventana->ev_version(ev::version{m});
     ASSERT_TRUE(esperar([&] { return ventana->actualizacion().progreso() != nullptr; }));
     QProgressDialog* progreso = ventana->actualizacion().progreso();
@@ -816,7 +823,8 @@ TEST_F(VentanaTest, QuickAddTakesTheFullNameAndSkipsOwnAndEmptyCalls) {
         const auto campos = d.findChildren<QLineEdit*>();
         QString call, nombre;
         for (QLineEdit* c : campos) {
-            if (c->text() == QLatin1String("LU4MKP") || c->text() == QLatin1String("LU7NEW")) call = c->text();
+            if (c->text() == QLatin1String("LU4MKP") || c->text() == QLatin1String("LU7NEW"))
+                call = c->text();
             if (c->text().startsWith(QLatin1String("Ana"))) nombre = c->text();
         }
         abiertos.push_back({call, nombre});

@@ -9,18 +9,18 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <QComboBox>
 #include "core/concursos/concursos.h"
 #include "core/core.h"
 #include "core/credenciales.h"
 #include "core/dravik/dravik_client.h"
-#include "ui/tabs/main_tab.h"
-#include <QComboBox>
 #include "core/logbook/logbook.h"
 #include "lang/textos.h"
 #include "support/alsa/configuracion_alsa.h"
 #include "support/aprs/servidor_aprs.h"
 #include "support/https/autoridad.h"
 #include "ui/aviso_alarmas.h"
+#include "ui/tabs/main_tab.h"
 #include "ui/trabajos.h"
 
 namespace prueba {
@@ -162,15 +162,19 @@ void Ventana::SetUp() {
         cuadro({QStringLiteral("pregunta"), t, x});
         return responder_si;
     };
-    entorno.cuadros.guardar_archivo = [](QWidget*, const QString&, const QString&,
-                                         const QString&, bool) { return QString(); };
-    entorno.cuadros.abrir_archivo = [](QWidget*, const QString&, const QString&,
-                                       const QString&) { return QString(); };
+    entorno.cuadros.guardar_archivo = [](QWidget*, const QString&, const QString&, const QString&,
+                                         bool) { return QString(); };
+    entorno.cuadros.abrir_archivo = [](QWidget*, const QString&, const QString&, const QString&) {
+        return QString();
+    };
     entorno.ejecutar = [this](QDialog& d) {
         dialogos.push_back(d.windowTitle());
         return al_dialogo ? al_dialogo(d) : false;
     };
-    entorno.sonar_alarma = [this] { ++sonidos; sonar_alarma(); };
+    entorno.sonar_alarma = [this] {
+        ++sonidos;
+        sonar_alarma();
+    };
     // A build tree: never replaces itself unless a test says otherwise.
     entorno.instalacion = updater::Instalacion{};
     entorno.instalacion.carpeta = dir.path();

@@ -186,16 +186,19 @@ void AprsSim::ciclo() {
         {
             std::lock_guard lock(mutex_);
             for (Saliente& s : salientes_) {
-                if (!s.confirmado && s.envios < op_.intentos && Reloj::now() >= s.proximo) mandar(s);
+                if (!s.confirmado && s.envios < op_.intentos && Reloj::now() >= s.proximo)
+                    mandar(s);
             }
         }
         if (!op_.agenda || operador().isEmpty()) continue;
-        const auto segundos = std::chrono::duration_cast<std::chrono::seconds>(Reloj::now() - inicio);
+        const auto segundos =
+            std::chrono::duration_cast<std::chrono::seconds>(Reloj::now() - inicio);
         // A chat message at 20 s and every 90 s after; a contest call at 45 s and every 120 s.
         if (segundos.count() >= 20 + 90 * charla) {
             const auto& quien = e[std::size_t(charla) % SIEMPRE];
-            enviar_al_operador(quien.callsign,
-                               QStringLiteral("Hola, aqui %1 desde %2").arg(quien.callsign, quien.ciudad));
+            enviar_al_operador(
+                quien.callsign,
+                QStringLiteral("Hola, aqui %1 desde %2").arg(quien.callsign, quien.ciudad));
             ++charla;
         }
         if (segundos.count() >= 45 + 120 * concurso) {

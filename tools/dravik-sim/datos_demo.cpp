@@ -67,7 +67,8 @@ bool preparar(const Demo& demo, QString* error) {
         const auto id = concursos::guardar_concurso(c);
         if (!id) return fallar(error, id.error().texto());
         const auto frase = concursos::guardar_consigna(
-            {*id, demo.frase_concurso, QStringLiteral("QSL {CALL} nro {NRO} {FECHA} {HORA}"), false});
+            {*id, demo.frase_concurso, QStringLiteral("QSL {CALL} nro {NRO} {FECHA} {HORA}"),
+             false});
         if (!frase) return fallar(error, frase.error().texto());
     }
     return true;

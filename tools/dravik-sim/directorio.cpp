@@ -27,14 +27,15 @@ Respuesta html(const QString& texto, int status = 200) {
     Respuesta r;
     r.status = status;
     r.cuerpo = texto.toUtf8();
-    r.cabeceras.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/html; charset=utf-8")));
+    r.cabeceras.append(
+        qMakePair(QByteArray("Content-Type"), QByteArray("text/html; charset=utf-8")));
     return r;
 }
 
 QJsonObject spot(const QString& call, const QString& actividad, const QString& fecha,
                  const QString& lugar, const QString& tipo, const QString& creado) {
     return {{"callsign", call}, {"actividad", actividad}, {"fecha", fecha},
-            {"lugar", lugar},   {"tipo_lugar", tipo},    {"created_at", creado}};
+            {"lugar", lugar},   {"tipo_lugar", tipo},     {"created_at", creado}};
 }
 
 QString iso(const QDateTime& t) {
@@ -74,9 +75,9 @@ QByteArray Directorio::foto(const QString& callsign) {
 
 Directorio::Directorio(prueba::ServidorHttps& srv, Opciones opciones, Fuentes fuentes)
     : op_(std::move(opciones)), fuentes_(std::move(fuentes)) {
-    srv.ruta(QStringLiteral("/masters.json"),
-              json({QJsonObject{{"name", QStringLiteral("Simulated master")},
-                                {"master", op_.master}}}));
+    srv.ruta(
+        QStringLiteral("/masters.json"),
+        json({QJsonObject{{"name", QStringLiteral("Simulated master")}, {"master", op_.master}}}));
     QJsonArray rooms;
     for (const Sala& s : salas())
         rooms.append(QJsonObject{{"room", s.room}, {"country", s.country}, {"type", s.type}});
@@ -92,7 +93,7 @@ Directorio::Directorio(prueba::ServidorHttps& srv, Opciones opciones, Fuentes fu
     });
     srv.ruta(QStringLiteral("/clusters/dravik/api/"), [this](const Peticion&) { return spots(); });
     srv.ruta(QStringLiteral("/api/crear-actividad/"),
-              [this](const Peticion& p) { return publicar(p); });
+             [this](const Peticion& p) { return publicar(p); });
 
     QStringList con_pagina;
     for (const Estacion& e : elenco()) con_pagina << e.callsign;
@@ -100,9 +101,9 @@ Directorio::Directorio(prueba::ServidorHttps& srv, Opciones opciones, Fuentes fu
     for (const QString& call : con_pagina) {
         const QString foto_ruta = QStringLiteral("/fotos/%1.png").arg(call);
         srv.ruta(QString::fromLatin1(QRZ) + call,
-                  html(QStringLiteral("<html><body><h1>%1</h1><img id=\"mypic\" src=\"%2\">"
-                                      "</body></html>")
-                           .arg(call, foto_ruta)));
+                 html(QStringLiteral("<html><body><h1>%1</h1><img id=\"mypic\" src=\"%2\">"
+                                     "</body></html>")
+                          .arg(call, foto_ruta)));
         Respuesta png;
         png.cuerpo = foto(call);
         png.cabeceras.append(qMakePair(QByteArray("Content-Type"), QByteArray("image/png")));
@@ -120,10 +121,11 @@ Directorio::Directorio(prueba::ServidorHttps& srv, Opciones opciones, Fuentes fu
             {"linux", QJsonObject{{"url", srv.url(ruta)}, {"sha256", QString::fromLatin1(digest)}}},
         };
         srv.ruta(QString::fromLatin1(MANIFIESTO),
-                  Respuesta::json(QJsonDocument(m).toJson(QJsonDocument::Compact)));
+                 Respuesta::json(QJsonDocument(m).toJson(QJsonDocument::Compact)));
         Respuesta paquete;
         paquete.cuerpo = op_.paquete;
-        paquete.cabeceras.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/octet-stream")));
+        paquete.cabeceras.append(
+            qMakePair(QByteArray("Content-Type"), QByteArray("application/octet-stream")));
         srv.ruta(ruta, paquete);
     }
 }
@@ -189,13 +191,13 @@ QByteArray Directorio::usuarios() const {
 
 Respuesta Directorio::publicar(const Peticion& p) {
     if (p.metodo != "POST") return Respuesta::json("[]", 405);
-    Publicacion pub{p.campo(QStringLiteral("callsign")).trimmed().toUpper(),
-                    p.campo(QStringLiteral("actividad")),
-                    p.campo(QStringLiteral("date")) + QLatin1Char(' ') +
-                        p.campo(QStringLiteral("time")),
-                    p.campo(QStringLiteral("lugar")),
-                    p.campo(QStringLiteral("tipo_lugar")),
-                    iso(QDateTime::currentDateTimeUtc())};
+    Publicacion pub{
+        p.campo(QStringLiteral("callsign")).trimmed().toUpper(),
+        p.campo(QStringLiteral("actividad")),
+        p.campo(QStringLiteral("date")) + QLatin1Char(' ') + p.campo(QStringLiteral("time")),
+        p.campo(QStringLiteral("lugar")),
+        p.campo(QStringLiteral("tipo_lugar")),
+        iso(QDateTime::currentDateTimeUtc())};
     // Only stations in the registry may publish: the service's own answer to others.
     if (!registrado(pub.callsign) || pub.actividad.trimmed().isEmpty()) {
         return html(QStringLiteral("<p>not allowed</p>"), 301);

@@ -16,7 +16,7 @@ namespace sim {
 struct Presente {
     QString callsign;
     QString room;
-    QString device;     // "WINDOWS" for a real client, "ANDROID" for simulated ones
+    QString device;      // "WINDOWS" for a real client, "ANDROID" for simulated ones
     qint64 entrada = 0;  // login, ms since the epoch
     QString version;
 };
@@ -40,8 +40,8 @@ public:
         std::function<std::vector<Transmision>()> transmisiones;
     };
     struct Opciones {
-        QString master;      // host of the one master
-        QString operador;    // the operator's callsign, registered with `operador_dmrid`
+        QString master;    // host of the one master
+        QString operador;  // the operator's callsign, registered with `operador_dmrid`
         int operador_dmrid = 0;
         QByteArray paquete;  // the update's package; no update offered when empty
         QString version;     // the manifest's version

@@ -26,8 +26,8 @@ const std::vector<Estacion>& elenco() {
          "Martín, Montevideo", "es-419", "Aquí CX2SIM desde Montevideo, los escucho bien."},
         {"LU5DEM", 7220002, "Ana", "Gómez", "Córdoba", "Córdoba", "Argentina", "ARGENTINA",
          "Ana en Córdoba", "es-419", "LU5DEM entrando desde Córdoba, buenas tardes."},
-        {"W1SIM", 3100001, "John", "Parker", "Boston", "Massachusetts", "United States",
-         "LATAM", "John, Boston", "en-us", "This is W1SIM in Boston, good morning all."},
+        {"W1SIM", 3100001, "John", "Parker", "Boston", "Massachusetts", "United States", "LATAM",
+         "John, Boston", "en-us", "This is W1SIM in Boston, good morning all."},
         {"CE3SIM", 7300001, "Pedro", "Rojas", "Santiago", "Metropolitana", "Chile", "LATAM",
          "Pedro, Santiago", "es-419", "CE3SIM en Santiago de Chile, saludos."},
         {"EA7DEM", 2140002, "Marta", "Ruiz", "Sevilla", "Andalucía", "Spain", "ESPANA",
@@ -42,9 +42,12 @@ const std::vector<Estacion>& elenco() {
 
 const std::vector<Sala>& salas() {
     static const std::vector<Sala> s{
-        {"ARGENTINA", "argentina", "country"}, {"ESPANA", "spain", "country"},
-        {"BRASIL", "brazil", "country"},       {"URUGUAY", "uruguay", "country"},
-        {"LATAM", "", "local"},                {"PRUEBAS", "", "local"},
+        {"ARGENTINA", "argentina", "country"},
+        {"ESPANA", "spain", "country"},
+        {"BRASIL", "brazil", "country"},
+        {"URUGUAY", "uruguay", "country"},
+        {"LATAM", "", "local"},
+        {"PRUEBAS", "", "local"},
     };
     return s;
 }

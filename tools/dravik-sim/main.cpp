@@ -6,8 +6,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <cstdio>
 #include <optional>
@@ -51,16 +51,18 @@ int main(int argc, char** argv) {
                                      "Prepare this data folder for the program (config.ini, a "
                                      "contest).",
                                      "folder");
-    const QCommandLineOption idioma("language", "Interface language written to config.ini.",
-                                    "name", "Spanish");
+    const QCommandLineOption idioma("language", "Interface language written to config.ini.", "name",
+                                    "Spanish");
     const QCommandLineOption paquete("package",
                                      "File offered as the update (default: dravik_qt beside "
                                      "this program).",
                                      "file");
-    const QCommandLineOption quieto("no-schedule", "No overs, comings and goings or messages "
-                                                   "unless asked.");
-    const QCommandLineOption correr("run", "Start this program on the data folder and stop "
-                                           "when it ends.",
+    const QCommandLineOption quieto("no-schedule",
+                                    "No overs, comings and goings or messages "
+                                    "unless asked.");
+    const QCommandLineOption correr("run",
+                                    "Start this program on the data folder and stop "
+                                    "when it ends.",
                                     "program");
     cli.addOptions({direccion, puerto, call, dmrid, carpeta, idioma, paquete, quieto, correr});
     cli.process(app);

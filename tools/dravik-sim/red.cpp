@@ -13,7 +13,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-qint64 ahora_epoch() { return QDateTime::currentMSecsSinceEpoch(); }
+qint64 ahora_epoch() {
+    return QDateTime::currentMSecsSinceEpoch();
+}
 
 QString clave(const QString& host, std::uint16_t puerto) {
     return host + QLatin1Char(':') + QString::number(puerto);
@@ -91,7 +93,8 @@ QMap<QString, QString> Red::entorno() const {
 bool Red::en_linea(int indice) const {
     if (const auto it = forzadas_.find(indice); it != forzadas_.end()) return it->second;
     if (!op_.agenda) return indice < SIEMPRE;
-    const double segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio_).count();
+    const double segundos =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio_).count();
     return conectada(indice, segundos);
 }
 
@@ -172,7 +175,8 @@ void Red::recibido(const master_prueba::Datagrama& d) {
     if (frame && frame->fin()) {
         c.inicio_over = 0;
     } else {
-        if (c.inicio_over == 0 || d.ms - c.ultimo_frame_ms > SILENCIO_MS) c.inicio_over = ahora_epoch();
+        if (c.inicio_over == 0 || d.ms - c.ultimo_frame_ms > SILENCIO_MS)
+            c.inicio_over = ahora_epoch();
         c.ultimo_frame_ms = d.ms;
     }
 }
@@ -254,7 +258,8 @@ void Red::agenda() {
                 if (al_aire_.count(sala) || !en_linea(*quien)) continue;
             }
             if (hilo.joinable()) hilo.join();
-            hilo = std::thread([this, call = elenco()[std::size_t(*quien)].callsign] { hablar(call); });
+            hilo = std::thread(
+                [this, call = elenco()[std::size_t(*quien)].callsign] { hablar(call); });
         }
     }
 }

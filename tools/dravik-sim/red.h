@@ -69,7 +69,7 @@ private:
         QString callsign;
         qint64 entrada = 0;
         QString mensaje;
-        qint64 inicio_over = 0;       // ms since the epoch; 0 when not talking
+        qint64 inicio_over = 0;      // ms since the epoch; 0 when not talking
         double ultimo_frame_ms = 0;  // monotonic
     };
     void recibido(const master_prueba::Datagrama& d);
@@ -84,10 +84,10 @@ private:
     std::unique_ptr<Directorio> directorio_;
 
     mutable std::mutex mutex_;
-    std::map<QString, Cliente> clientes_;          // by "host:port"
-    std::map<int, bool> forzadas_;                 // cast index -> logged in
-    std::map<int, qint64> entradas_;               // cast index -> login, ms since the epoch
-    std::map<QString, Transmision> al_aire_;       // room -> cast over being played
+    std::map<QString, Cliente> clientes_;     // by "host:port"
+    std::map<int, bool> forzadas_;            // cast index -> logged in
+    std::map<int, qint64> entradas_;          // cast index -> login, ms since the epoch
+    std::map<QString, Transmision> al_aire_;  // room -> cast over being played
     std::map<int, std::vector<master_prueba::Frame>> voces_;
     std::mutex voces_mutex_;
     const std::chrono::steady_clock::time_point inicio_ = std::chrono::steady_clock::now();

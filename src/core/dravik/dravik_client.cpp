@@ -265,8 +265,7 @@ private:
     void detener(std::uint64_t over, const ConexionPtr& de = nullptr);
     // Sends one frame of over `over` (0: whichever is on) on connection `c`; a frame of an
     // over that has ended, or of another connection, is dropped.
-    void _enviar_audio(std::span<const std::int16_t> pcm, const ConexionPtr& c,
-                       std::uint64_t over);
+    void _enviar_audio(std::span<const std::int16_t> pcm, const ConexionPtr& c, std::uint64_t over);
     // The connection under the over has ended: the over is dropped without an end frame,
     // which its own thread must not send either. Callers hold mutex_.
     void abandonar_over();
@@ -483,8 +482,8 @@ void DravikClient::Nucleo::_conectar(std::uint64_t intento) {
     audio::refrescar();
     const auto salida = _dispositivo(ajuste(&Ajustes::out_index), false);
     const auto entrada = _dispositivo(ajuste(&Ajustes::in_index), true);
-    auto c = std::make_shared<Conexion>(ajuste(&Ajustes::master), entrada, salida,
-                                        tiempos_.recepcion);
+    auto c =
+        std::make_shared<Conexion>(ajuste(&Ajustes::master), entrada, salida, tiempos_.recepcion);
 
     std::lock_guard lock(mutex_);
     if (intento != intento_ || !conectando_ || cerrando_.is_set()) return;
@@ -545,8 +544,8 @@ void DravikClient::Nucleo::_frame_audio(const ConexionPtr& c, std::span<const st
 
 // Callers hold emisor_mutex_.
 void DravikClient::Nucleo::_frame_fin(const ConexionPtr& c) {
-    _send(c, datagrama::frame_fin({ajuste(&Ajustes::my_call), room(), ajuste(&Ajustes::dmrid),
-                                   seq_, session_id_}));
+    _send(c, datagrama::frame_fin(
+                 {ajuste(&Ajustes::my_call), room(), ajuste(&Ajustes::dmrid), seq_, session_id_}));
     ++session_id_;
     seq_ = 0;
 }
@@ -916,7 +915,7 @@ void DravikClient::Nucleo::abandonar_over() {
 }
 
 void DravikClient::Nucleo::_enviar_audio(std::span<const std::int16_t> pcm, const ConexionPtr& c,
-                           std::uint64_t over) {
+                                         std::uint64_t over) {
     std::uint64_t este = 0;
     {
         std::lock_guard lock(emisor_mutex_);
@@ -934,7 +933,7 @@ void DravikClient::Nucleo::_enviar_audio(std::span<const std::int16_t> pcm, cons
 }
 
 void DravikClient::Nucleo::_tx_loop(const ConexionPtr& c, std::uint64_t over,
-                      const Hilos::Terminado& anterior) {
+                                    const Hilos::Terminado& anterior) {
     // The last over's thread may still hold the microphone for a read; it ends on its own.
     if (anterior) anterior->wait(tiempos_.espera_tx);
     audio::Stream mic;

@@ -101,4 +101,3 @@ public:
     // Records received and sent audio while its `activo` is set.
     Recorder& recorder;
 };
-

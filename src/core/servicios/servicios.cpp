@@ -219,12 +219,10 @@ QString pagina_orvane() {
 }
 
 QList<QPair<QString, QString>> campos_actividad(const Actividad& d) {
-    return {{QStringLiteral("date"), d.date},
-            {QStringLiteral("time"), d.time},
-            {QStringLiteral("lugar"), d.lugar},
-            {QStringLiteral("tipo_lugar"), d.tipo_lugar},
-            {QStringLiteral("actividad"), d.actividad},
-            {QStringLiteral("callsign"), d.callsign}};
+    return {
+        {QStringLiteral("date"), d.date},           {QStringLiteral("time"), d.time},
+        {QStringLiteral("lugar"), d.lugar},         {QStringLiteral("tipo_lugar"), d.tipo_lugar},
+        {QStringLiteral("actividad"), d.actividad}, {QStringLiteral("callsign"), d.callsign}};
 }
 
 std::optional<int> publicar_actividad(const Actividad& datos) {

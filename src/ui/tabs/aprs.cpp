@@ -106,8 +106,7 @@ QStringList AprsTab::entradas() const {
     return modelo_->filas();
 }
 
-void AprsTab::recibido(const QString& from_call, const QString& destino_,
-                       const QString& mensaje_) {
+void AprsTab::recibido(const QString& from_call, const QString& destino_, const QString& mensaje_) {
     agregar(QStringLiteral("De\t %1 \u2192 %2\t HORA\t %3> %4")
                 .arg(from_call, destino_, hora(), mensaje_));
 }

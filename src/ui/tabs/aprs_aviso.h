@@ -18,9 +18,9 @@ class AvisoAprs : public QObject {
 public:
     struct Partes {
         QTabWidget* tabs;
-        QWidget* pestana;     // the APRS tab
-        QPushButton* boton;   // the status-bar notice
-        QTimer* parpadeo;     // its blink timer
+        QWidget* pestana;    // the APRS tab
+        QPushButton* boton;  // the status-bar notice
+        QTimer* parpadeo;    // its blink timer
         std::function<void(const QString& texto)> toast;
         QString texto_popup;  // APRS_POPUP
     };

@@ -27,20 +27,20 @@ QLineEdit* solo_lectura(const QString& texto) {
 }  // namespace
 
 QString ClusterDialog::publicado(const QString& created_at) {
-    static const QRegularExpression forma(QStringLiteral(
-        R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})\.(\d{1,6})$)"));
+    static const QRegularExpression forma(
+        QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})\.(\d{1,6})$)"));
     const auto m = forma.match(QString(created_at).remove(u'Z'));
     if (!m.hasMatch()) return created_at;
     const QDate dia(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
     const QTime hora(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
     if (!dia.isValid() || !hora.isValid()) return created_at;
-    return dia.toString(QStringLiteral("dd/MM/yyyy")) + u' ' + hora.toString(QStringLiteral("HH:mm"));
+    return dia.toString(QStringLiteral("dd/MM/yyyy")) + u' ' +
+           hora.toString(QStringLiteral("HH:mm"));
 }
 
 ClusterDialog::ClusterDialog(QWidget* parent, const QString& titulo, const lang::Textos& L_,
-                             const QString& callsign, std::optional<Spot> datos,
-                             Cuadros cuadros, QDateTime ahora,
-                             std::function<void(const QString&)> abrir_url)
+                             const QString& callsign, std::optional<Spot> datos, Cuadros cuadros,
+                             QDateTime ahora, std::function<void(const QString&)> abrir_url)
     : QDialog(parent), L(L_), cuadros_(std::move(cuadros)) {
     setWindowTitle(titulo);
     const bool viendo = datos.has_value();

@@ -26,8 +26,8 @@ public:
 
     // `datos`: the contest to edit, or nothing for a new one. `ahora` (UTC) fills a limit
     // that is not set.
-    ConcursoDialog(QWidget* parent, const lang::Textos& L,
-                   std::optional<concursos::Concurso> datos, Cuadros cuadros = cuadros_qt(),
+    ConcursoDialog(QWidget* parent, const lang::Textos& L, std::optional<concursos::Concurso> datos,
+                   Cuadros cuadros = cuadros_qt(),
                    QDateTime ahora = QDateTime::currentDateTimeUtc());
 
     concursos::DatosConcurso datos() const;

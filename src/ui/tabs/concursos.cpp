@@ -40,8 +40,8 @@ ConcursosWidget::Servicios ConcursosWidget::servicios_qt() {
 
 ConcursosWidget::ConcursosWidget(const lang::Textos& L_, Servicios servicios, QWidget* parent)
     : QWidget(parent), L(L_), s_(std::move(servicios)) {
-    tabla = crear_tabla({L.CONCURSO_NOMBRE, L.CONCURSO_ACTIVO, L.CONCURSO_INICIO,
-                         L.CONCURSO_FIN, L.CONCURSO_CONTACTOS});
+    tabla = crear_tabla({L.CONCURSO_NOMBRE, L.CONCURSO_ACTIVO, L.CONCURSO_INICIO, L.CONCURSO_FIN,
+                         L.CONCURSO_CONTACTOS});
     tabla->setColumnWidth(0, 200);
     tabla_consignas =
         crear_tabla({L.CONSIGNA_FRASE, L.CONSIGNA_RESPUESTA, L.CONSIGNA_COINCIDENCIA});
@@ -49,8 +49,9 @@ ConcursosWidget::ConcursosWidget(const lang::Textos& L_, Servicios servicios, QW
     tabla_consignas->setColumnWidth(1, 300);
 
     auto* columna = new QVBoxLayout(this);
-    columna->addWidget(grupo(L.CONCURSOS, tabla, L,
-                             {[this] { agregar(); }, [this] { editar(); }, [this] { eliminar(); }}));
+    columna->addWidget(
+        grupo(L.CONCURSOS, tabla, L,
+              {[this] { agregar(); }, [this] { editar(); }, [this] { eliminar(); }}));
     columna->addWidget(grupo(L.CONSIGNAS, tabla_consignas, L,
                              {[this] { agregar_consigna(); }, [this] { editar_consigna(); },
                               [this] { eliminar_consigna(); }}));
@@ -94,9 +95,9 @@ void ConcursosWidget::cargar(std::optional<qint64> id_concurso) {
         datos.insert(c.id, c);
         const QString contactos = c.cupo != 0 ? QStringLiteral("%1/%2").arg(c.contactos).arg(c.cupo)
                                               : QString::number(c.contactos);
-        auto* fila = new QTreeWidgetItem(
-            tabla, {c.nombre, c.activo ? QStringLiteral("\u2714") : QString(), c.inicio, c.fin,
-                    contactos});
+        auto* fila =
+            new QTreeWidgetItem(tabla, {c.nombre, c.activo ? QStringLiteral("\u2714") : QString(),
+                                        c.inicio, c.fin, contactos});
         fila->setData(0, Qt::UserRole, c.id);
         if (objetivo && c.id == *objetivo) elegida = fila;
     }

@@ -50,9 +50,15 @@ QString fecha_ordenable(const QString& fecha) {
 
 namespace {
 
-QString en_mayusculas(const QString& t) { return t.toUpper(); }
-QString recortada(const QString& t) { return t.trimmed(); }
-char nada(const QString&) { return 0; }
+QString en_mayusculas(const QString& t) {
+    return t.toUpper();
+}
+QString recortada(const QString& t) {
+    return t.trimmed();
+}
+char nada(const QString&) {
+    return 0;
+}
 
 // Whether each text not yet judged passes `prueba`.
 template <class Textos, class Prueba>
@@ -144,8 +150,9 @@ bool ModeloRegistro::pasa(const Fila& f) const {
 
 int ModeloRegistro::posicion(qint64 id) const {
     // The view keeps ascending id order.
-    const auto it = std::lower_bound(visibles_.begin(), visibles_.end(), id,
-                                     [this](int fila, qint64 buscado) { return filas_[fila].id < buscado; });
+    const auto it =
+        std::lower_bound(visibles_.begin(), visibles_.end(), id,
+                         [this](int fila, qint64 buscado) { return filas_[fila].id < buscado; });
     return it != visibles_.end() && filas_[*it].id == id ? int(it - visibles_.begin()) : -1;
 }
 

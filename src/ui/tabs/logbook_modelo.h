@@ -123,7 +123,7 @@ private:
     QStringList cabeceras_;
     std::vector<Fila> filas_;
     std::vector<int> visibles_;
-    size_t mostradas_ = 0;  // the first contacts of filas_, in view or filtered out
+    size_t mostradas_ = 0;       // the first contacts of filas_, in view or filtered out
     Textos<QString> callsigns_;  // upper case
     Textos<QString> names_;      // normalized
     Textos<QString> comments_;   // normalized

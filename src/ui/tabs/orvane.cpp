@@ -85,7 +85,8 @@ void OrvaneTab::mostrar(const std::vector<Spot>& clusters) {
     QStringList salas, dias;
     for (std::size_t i = 0; i < datos.size(); ++i) {
         const Spot& s = datos[i];
-        auto* fila = new QTreeWidgetItem(tabla, {s.callsign, una_linea(s.actividad), s.fecha, s.lugar});
+        auto* fila =
+            new QTreeWidgetItem(tabla, {s.callsign, una_linea(s.actividad), s.fecha, s.lugar});
         fila->setData(0, Qt::UserRole, qulonglong(i));
         salas << s.lugar;
         dias << dia(s);
@@ -141,8 +142,8 @@ void OrvaneTab::ver(QTreeWidgetItem* item) {
 
 void OrvaneTab::publicar() {
     if (!s_.conectado()) return;
-    ClusterDialog d(this, L.TXT_TELEGRAM, L, cfg_.get(&Ajustes::my_call), std::nullopt,
-                    s_.cuadros, s_.ahora_utc(), s_.abrir_url);
+    ClusterDialog d(this, L.TXT_TELEGRAM, L, cfg_.get(&Ajustes::my_call), std::nullopt, s_.cuadros,
+                    s_.ahora_utc(), s_.abrir_url);
     if (!s_.ejecutar(d) || !d.datos_api) return;
     s_.en_thread([datos = *d.datos_api] {
         return Evento(ev::publicacion{servicios::publicar_actividad(datos)});

@@ -3,14 +3,14 @@
 // captures from <name>.in in a given folder, through the file and null plugins, with no
 // real-time pacing. A default device plays into default.out. Header-only so that the
 // benchmarks, built without the tests, can use it too.
+#include <unistd.h>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QString>
-#include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace alsa_prueba {
 
@@ -40,7 +40,8 @@ inline QString sistema_sin_ganchos() {
             }
             limpio = texto.left(inicio) + (i < 0 ? QByteArray() : texto.mid(i + 1));
         }
-        const QString temporal = destino + QStringLiteral(".%1").arg(QCoreApplication::applicationPid());
+        const QString temporal =
+            destino + QStringLiteral(".%1").arg(QCoreApplication::applicationPid());
         QFile salida(temporal);
         if (!salida.open(QIODevice::WriteOnly | QIODevice::Truncate) || salida.write(limpio) < 0) {
             return fuente.fileName();
@@ -65,8 +66,8 @@ public:
     QString entrada(const QString& nombre) const { return ruta(nombre + QStringLiteral(".in")); }
 
     // Writes a configuration that defines `nombres` in that order and points
-    // ALSA_CONFIG_PATH at the system's alsa.conf (without its hooks) followed by it. PortAudio sees it at its
-    // next initialisation.
+    // ALSA_CONFIG_PATH at the system's alsa.conf (without its hooks) followed by it. PortAudio sees
+    // it at its next initialisation.
     bool usar(const QStringList& nombres) {
         QString texto = definicion(QStringLiteral("!default"), QStringLiteral("default"));
         for (const QString& nombre : nombres) texto += definicion(nombre, nombre);
