@@ -11,8 +11,8 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
-#include "app/arranque_paralelo.h"
 #include "app/cierre_por_senal.h"
+#include "core/concursos/concursos.h"
 #include "core/config.h"
 #include "core/core.h"
 #include "core/credenciales.h"
@@ -26,6 +26,16 @@
 #include "ui/trabajos.h"
 
 namespace {
+
+// The logbook's and the contests' tables, made where missing: why they could not be, or an
+// empty text.
+QString crear_tablas() {
+    // Both live in the one database file.
+    QDir().mkpath(QDir(core::BASE_DIR()).filePath(QStringLiteral("DATABASE")));
+    if (auto r = logbook::crear(); !r) return r.error().texto();
+    if (auto c = concursos::crear(); !c) return c.error().texto();
+    return {};
+}
 
 void preparar_toolkit(QApplication& app) {
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
@@ -99,11 +109,8 @@ int main(int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
 #endif
-    // While the display is reached: see arranque_paralelo.h.
-    auto previo = arrancar_en_paralelo();
     QApplication app(argc, argv);
-    const QString fallo_tablas = previo.get();
-    const auto bus = conectar_bus_en_paralelo();
+    const QString fallo_tablas = crear_tablas();
     // Caught from here on, so a SIGTERM during start-up still ends in an orderly close once
     // the loop runs, rather than in the signal's default action.
     MainWindow* abierta = nullptr;
