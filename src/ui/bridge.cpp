@@ -9,7 +9,7 @@ struct Bridge::Compartido {
     Bridge* bridge = nullptr;
     std::thread::id hilo;
 
-    void enviar(Evento e) {
+    void enviar(const Evento& e) {
         if (std::this_thread::get_id() == hilo) {
             // The Bridge dies only on this thread, so it cannot go while we emit. No lock is
             // held during the direct call, so a handler may raise further events and a
@@ -41,9 +41,9 @@ Bridge::~Bridge() {
 }
 
 Emit Bridge::emisor() const {
-    return [c = c_](Evento e) { c->enviar(std::move(e)); };
+    return [c = c_](const Evento& e) { c->enviar(e); };
 }
 
-void Bridge::enviar(Evento e) const {
-    c_->enviar(std::move(e));
+void Bridge::enviar(const Evento& e) const {
+    c_->enviar(e);
 }

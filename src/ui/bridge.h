@@ -44,7 +44,7 @@ Q_DECLARE_METATYPE(Evento)
     X(descarga_lista) X(publicacion) X(qso_concurso) X(respuesta_eqsl) X(respuesta_qrz)
 // clang-format on
 
-#define DRAVIK_UNO(nombre) +1
+#define DRAVIK_UNO(nombre) +1  // NOLINT(bugprone-macro-parentheses): a term of a sum
 static_assert(std::variant_size_v<Evento> == 0 DRAVIK_EVENTOS(DRAVIK_UNO),
               "every event of Evento must be listed in DRAVIK_EVENTOS");
 #undef DRAVIK_UNO
@@ -58,7 +58,7 @@ public:
     // The callback for the core; safe from any thread, also after this Bridge is gone.
     Emit emisor() const;
     // Raises `e` now: the same as calling emisor()(e).
-    void enviar(Evento e) const;
+    void enviar(const Evento& e) const;
 
 signals:
     void evento(const Evento& e);

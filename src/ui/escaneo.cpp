@@ -39,7 +39,7 @@ void Escaneo::scan_tick() {
     if (salas.isEmpty()) return;
     // Only received voice holds the scan; the client does not count its own over.
     if (s_.ahora_ms() - s_.ultima_voz() < SCAN_ESPERA_VOZ) return;
-    const QString sala = salas.at(scan_pos_ % salas.size());
+    const QString& sala = salas.at(scan_pos_ % salas.size());
     ++scan_pos_;
     s_.seleccionar_sala(sala);
     s_.cambiar_sala(sala);

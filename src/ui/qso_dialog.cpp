@@ -280,7 +280,7 @@ void QsoDialog::seguir_guardando(const Contacto& c) {
     ocupado(true, L.LIBRO_GUARDANDO);
     hilos_->correr<bd::Resultado<void>>(
         [id = id_, c] { return id ? logbook::actualizar(*id, c) : logbook::insertar(c); },
-        [this](bd::Resultado<void> escrito) {
+        [this](const bd::Resultado<void>& escrito) {
             ocupado(false);
             if (!escrito.ok()) {
                 // Nothing was written: the entry stays in the dialog for another try.

@@ -30,7 +30,8 @@ bool Trabajos::lanzar(std::function<void()> job) {
     return true;
 }
 
-void Trabajos::correr(std::shared_ptr<Trabajos> self, std::uint64_t id, std::function<void()> job) {
+void Trabajos::correr(const std::shared_ptr<Trabajos>& self, std::uint64_t id,
+                      std::function<void()> job) {
     try {
         // Released before fin(): after it main may be tearing the process down.
         auto propio = std::move(job);

@@ -48,7 +48,8 @@ public:
 private:
     Trabajos() = default;
     // A job's thread: runs it, then tells it has finished.
-    static void correr(std::shared_ptr<Trabajos> self, std::uint64_t id, std::function<void()> job);
+    static void correr(const std::shared_ptr<Trabajos>& self, std::uint64_t id,
+                       std::function<void()> job);
     void fin(std::uint64_t id);
 
     mutable std::mutex mutex_;

@@ -269,8 +269,8 @@ QRectF Vumetro::lampara() const {
 }
 
 // The metrics drawText places a line by, so the text stands where it always stood.
-Vumetro::Rotulos::Rotulos(QFont fuente)
-    : fuente_(std::move(fuente)), alto_(QFontMetricsF(fuente_).height()) {}
+Vumetro::Rotulos::Rotulos(const QFont& fuente)
+    : fuente_(fuente), alto_(QFontMetricsF(fuente_).height()) {}
 
 void Vumetro::Rotulos::escribir(QPainter& p, const QRectF& caja, Qt::Alignment alineacion,
                                 const QString& texto) {

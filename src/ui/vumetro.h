@@ -93,7 +93,7 @@ private:
     // A reading takes a few hundred values at most.
     class Rotulos {
     public:
-        explicit Rotulos(QFont fuente);
+        explicit Rotulos(const QFont& fuente);
         // Drawn where QPainter::drawText would put it in `caja` with `alineacion`.
         void escribir(QPainter& p, const QRectF& caja, Qt::Alignment alineacion,
                       const QString& texto);

@@ -47,8 +47,8 @@ double en_ms(std::chrono::milliseconds d) {
 Frame muestras(const QByteArray& pcm) {
     Frame frame{};
     for (std::size_t i = 0; i < frame.size(); ++i) {
-        const auto lo = static_cast<std::uint8_t>(pcm[static_cast<qsizetype>(2 * i)]);
-        const auto hi = static_cast<std::uint8_t>(pcm[static_cast<qsizetype>(2 * i + 1)]);
+        const auto lo = static_cast<std::uint8_t>(pcm[2 * static_cast<qsizetype>(i)]);
+        const auto hi = static_cast<std::uint8_t>(pcm[2 * static_cast<qsizetype>(i) + 1]);
         frame[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | (hi << 8)));
     }
     return frame;
@@ -56,7 +56,7 @@ Frame muestras(const QByteArray& pcm) {
 
 QByteArray bytes(std::span<const std::int16_t> pcm) {
     QByteArray salida;
-    salida.reserve(static_cast<qsizetype>(pcm.size() * 2));
+    salida.reserve(static_cast<qsizetype>(pcm.size()) * 2);
     for (const std::int16_t s : pcm) {
         const auto u = static_cast<std::uint16_t>(s);
         salida.append(static_cast<char>(u & 0xFF));

@@ -30,7 +30,7 @@ std::optional<std::vector<T>> lista(const QByteArray& cuerpo, Leer leer) {
     const std::optional<QJsonDocument> doc = json(cuerpo);
     if (!doc || !doc->isArray()) return std::nullopt;
     std::vector<T> salida;
-    for (const QJsonValue& v : doc->array()) {
+    for (const QJsonValue v : doc->array()) {
         if (!v.isObject()) continue;
         if (std::optional<T> t = leer(v.toObject())) salida.push_back(std::move(*t));
     }
@@ -103,7 +103,7 @@ QStringList leer_dmr_ids(const QByteArray& cuerpo) {
     const QJsonObject o = doc->object();
     if (o.value(QLatin1String("count")).toDouble() <= 0) return {};
     QStringList ids;
-    for (const QJsonValue& v : o.value(QLatin1String("results")).toArray()) {
+    for (const QJsonValue v : o.value(QLatin1String("results")).toArray()) {
         const QJsonValue id = v.toObject().value(QLatin1String("id"));
         const auto n = id.isDouble() ? entero_exacto(id.toDouble()) : std::nullopt;
         if (n && *n >= 0) {

@@ -244,7 +244,7 @@ QString foto(const QString& callsign) {
     const QString call = callsign.toUpper();
     if (call.isEmpty()) return {};
     if (!letras_y_digitos(call)) return FOTO_NO_QRZ();
-    const QString archivo = QDir(DIR_IMAGES()).filePath(call + QStringLiteral(".png"));
+    QString archivo = QDir(DIR_IMAGES()).filePath(call + QStringLiteral(".png"));
     if (QFileInfo::exists(archivo)) return archivo;
 
     Caches& c = caches();
@@ -262,7 +262,7 @@ QString foto(const QString& callsign) {
     if (otra.valid()) return otra.get();
 
     const QString direccion = direccion_foto(call);
-    const QString resultado =
+    QString resultado =
         direccion.isEmpty() || !guardar_foto(direccion, archivo) ? FOTO_NO_QRZ() : archivo;
     {
         std::lock_guard lock(c.mutex);

@@ -126,8 +126,8 @@ void AprsTab::omitidos(int n) {
 
 QString AprsTab::fallo_concurso(const ev::qso_concurso& e) {
     if (e.motivo.isEmpty()) return {};
-    const QString texto = lang::formato(e.anotado ? L.CONCURSO_QSO_FALLIDO : L.CONCURSO_SIN_DECIDIR,
-                                        e.registro.callsign, e.motivo);
+    QString texto = lang::formato(e.anotado ? L.CONCURSO_QSO_FALLIDO : L.CONCURSO_SIN_DECIDIR,
+                                  e.registro.callsign, e.motivo);
     agregar(texto);
     return texto;
 }

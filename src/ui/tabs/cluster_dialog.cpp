@@ -40,7 +40,8 @@ QString ClusterDialog::publicado(const QString& created_at) {
 
 ClusterDialog::ClusterDialog(QWidget* parent, const QString& titulo, const lang::Textos& L_,
                              const QString& callsign, std::optional<Spot> datos, Cuadros cuadros,
-                             QDateTime ahora, std::function<void(const QString&)> abrir_url)
+                             const QDateTime& ahora,
+                             const std::function<void(const QString&)>& abrir_url)
     : QDialog(parent), L(L_), cuadros_(std::move(cuadros)) {
     setWindowTitle(titulo);
     const bool viendo = datos.has_value();

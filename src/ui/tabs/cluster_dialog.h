@@ -24,8 +24,9 @@ public:
     // date and time; `abrir_url` opens the cluster's page from the logo.
     ClusterDialog(QWidget* parent, const QString& titulo, const lang::Textos& L,
                   const QString& callsign, std::optional<Spot> datos,
-                  Cuadros cuadros = cuadros_qt(), QDateTime ahora = QDateTime::currentDateTimeUtc(),
-                  std::function<void(const QString&)> abrir_url = {});
+                  Cuadros cuadros = cuadros_qt(),
+                  const QDateTime& ahora = QDateTime::currentDateTimeUtc(),
+                  const std::function<void(const QString&)>& abrir_url = {});
 
     // "2024-02-01T10:00:00.123Z" as "01/02/2024 10:00"; anything else as it came.
     static QString publicado(const QString& created_at);

@@ -352,7 +352,7 @@ void LogbookTab::leer_pagina(unsigned generacion, int pagina, bool primera) {
     using Filas = bd::Resultado<QList<logbook::FilaRegistros>>;
     hilos_->correr<Filas>([despues_de = primera ? 0 : modelo_->ultimo_id(),
                            pagina] { return logbook::registros(despues_de, pagina); },
-                          [this, generacion, pagina, primera](Filas filas) {
+                          [this, generacion, pagina, primera](const Filas& filas) {
                               // A newer reload made this page stale.
                               if (generacion != generacion_) return;
                               if (primera) modelo_->vaciar(filtro());
@@ -535,7 +535,7 @@ void LogbookTab::borrar() {
     if (!id || !s_.cuadros.preguntar(this, L.LOGBOOK_TITLE, L.QUESTION_DELETE)) return;
     const int posicion = modelo_->posicion(*id);
     hilos_->correr<bd::Resultado<void>>([id = *id] { return logbook::eliminar(id); },
-                                        [this, posicion](bd::Resultado<void> r) {
+                                        [this, posicion](const bd::Resultado<void>& r) {
                                             if (!r.ok())
                                                 return fallo_en(logbook::libro(), r.error());
                                             cargar(std::nullopt, posicion);
@@ -547,7 +547,7 @@ void LogbookTab::borrar_todos() {
     if (modelo_->total() == 0 || !s_.cuadros.preguntar(this, L.LOGBOOK_TITLE, L.QUESTION_DEL_ALL))
         return;
     hilos_->correr<bd::Resultado<void>>([] { return logbook::eliminar_todos(); },
-                                        [this](bd::Resultado<void> r) {
+                                        [this](const bd::Resultado<void>& r) {
                                             if (!r.ok())
                                                 return fallo_en(logbook::libro(), r.error());
                                             cargar();
@@ -635,7 +635,7 @@ void LogbookTab::exportar() {
                 return {false, mensajes::en_archivo(ruta, archivo.errorString())};
             return {true, {}};
         },
-        [this, e, ruta](FinExportacion fin) {
+        [this, e, ruta](const FinExportacion& fin) {
             if (e->progreso) e->progreso->deleteLater();
             exportacion_.reset();
             habilitar_botones();

@@ -399,7 +399,7 @@ void SettingsTab::cargar_dispositivos() {
     estado_audio->show();
     espera_audio_->start();
     if (!buzon_->pedir<Dispositivos>(servicios_.dispositivos,
-                                     [this](Dispositivos d) { mostrar_dispositivos(d); })) {
+                                     [this](const Dispositivos& d) { mostrar_dispositivos(d); })) {
         buscando_ = false;
         espera_audio_->stop();
     }
