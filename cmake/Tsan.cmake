@@ -1,8 +1,9 @@
 # ThreadSanitizer's suppressions travel inside each program (its __tsan_default_options), so a
 # suite and every program it starts carry what they need without an environment to pass on.
 # Every program gets the external libraries' lines; programs that build widgets (they link
-# dravik_ui) get Qt's too, because Debian's Qt hides its locks. The others run without Qt's
-# lines, so a race of ours that passes through Qt fails there.
+# dravik_ui) or drive the credential store (dravik_base) get Qt's too, because Debian's Qt
+# hides its locks. The others run without Qt's lines, so a race of ours that passes through
+# Qt fails there.
 function(dravik_tsan_suppressions)
   set(dir ${CMAKE_BINARY_DIR}/tsan_supresiones)
   file(READ ${PROJECT_SOURCE_DIR}/tests/tsan.supp base)
@@ -29,7 +30,9 @@ function(dravik_tsan_suppressions)
       endif()
       get_target_property(libs ${t} LINK_LIBRARIES)
       set(kind base)
-      if(libs AND "dravik_ui" IN_LIST libs)
+      # dravik_base holds the credential store, which hands its jobs to a Qt event loop on a
+      # thread of its own: that queue's locks are inside Qt too.
+      if(libs AND ("dravik_ui" IN_LIST libs OR "dravik_base" IN_LIST libs))
         set(kind widgets)
       endif()
       target_sources(${t} PRIVATE ${dir}/${kind}.cpp)
