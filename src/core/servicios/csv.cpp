@@ -1,6 +1,5 @@
 #include "core/servicios/csv.h"
 
-#include <string.h>
 #include <cstring>
 
 namespace {
@@ -11,19 +10,6 @@ const char* buscar(const char* desde, const char* hasta, char c) {
 }
 
 }  // namespace
-
-bool LectorCsv::puede_contener(const QString& ruta, std::string_view campo) {
-    if (campo.empty() || campo.find_first_of("\"\r\n") != std::string_view::npos) return true;
-    QFile archivo(ruta);
-    if (!archivo.open(QIODevice::ReadOnly)) return true;
-    const qint64 largo = archivo.size();
-    if (largo == 0) return false;
-    const uchar* datos = archivo.map(0, largo);
-    if (!datos) return true;
-    const bool hay = ::memmem(datos, size_t(largo), campo.data(), campo.size()) != nullptr;
-    archivo.unmap(const_cast<uchar*>(datos));
-    return hay;
-}
 
 LectorCsv::LectorCsv(const QString& ruta, size_t bloque) : archivo_(ruta), buf_(bloque) {
     abierto_ = archivo_.open(QIODevice::ReadOnly | QIODevice::Unbuffered);

@@ -13,12 +13,6 @@
 
 class LectorCsv {
 public:
-    // False only when no row of the file can hold a field equal to `campo`: its bytes occur
-    // nowhere in the file (a quote or a line break in `campo` can come from quoting, so such a
-    // field, like an empty one, always gives true). Read at the disk's pace: the file is
-    // mapped and searched whole, without splitting rows. A file that cannot be read gives true.
-    static bool puede_contener(const QString& ruta, std::string_view campo);
-
     // A row longer than this is an error (most likely an unclosed quote).
     static constexpr size_t LIMITE_FILA = 1 << 20;
 
