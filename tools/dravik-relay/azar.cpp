@@ -7,7 +7,7 @@ namespace relay {
 
 Azar::Azar(const Condiciones& c) : c_(c), estado_(c.semilla) {}
 
-// splitmix64: small, fast, and fully specified.
+// splitmix64: small and fast, and the same numbers from a seed on every machine.
 double Azar::uniforme() {
     std::uint64_t z = (estado_ += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
