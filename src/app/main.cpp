@@ -16,6 +16,7 @@
 #include "core/config.h"
 #include "core/core.h"
 #include "core/credenciales.h"
+#include "core/hilos/trabajos.h"
 #include "core/logbook/logbook.h"
 #include "core/updater/updater.h"
 #include "lang/idiomas.h"
@@ -23,7 +24,6 @@
 #include "ui/fuentes.h"
 #include "ui/main_window.h"
 #include "ui/mensajes.h"
-#include "ui/trabajos.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 
 #include "core/audio/audio.h"
 #include "core/core.h"
+#include "core/hilos/trabajos.h"
 #include "core/servicios/alarmas.h"
 #include "ui/ayudas.h"
 #include "ui/dialogs_info.h"
 #include "ui/dialogs_lista.h"
-#include "ui/trabajos.h"
 
 AvisoAlarmas::AvisoAlarmas(QWidget* ventana, Alarmas& alarmas, const lang::Textos& L_,
                            Servicios servicios)

@@ -2,7 +2,7 @@
 
 #include <QMetaObject>
 
-#include "ui/trabajos.h"
+#include "core/hilos/trabajos.h"
 
 Buzon::Buzon(QObject* dueno) : QObject(dueno), destino_(std::make_shared<Destino>()) {
     destino_->buzon = this;

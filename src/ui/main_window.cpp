@@ -31,10 +31,11 @@
 #include "core/config.h"
 #include "core/core.h"
 #include "core/dravik/dravik_client.h"
+#include "core/hilos/poller.h"
+#include "core/hilos/trabajos.h"
 #include "core/ptt/serial_ptt.h"
 #include "core/servicios/alarmas.h"
 #include "core/servicios/lookup.h"
-#include "core/servicios/poller.h"
 #include "core/servicios/servicios.h"
 #include "core/updater/updater.h"
 #include "lang/formato.h"
@@ -63,7 +64,6 @@
 #include "ui/tabs/orvane.h"
 #include "ui/tabs/settings.h"
 #include "ui/toast.h"
-#include "ui/trabajos.h"
 #include "ui/vumetro.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "core/core.h"
 #include "core/events.h"
-#include "core/parada.h"
+#include "core/hilos/parada.h"
 
 TEST(Core, ResourcesLieBesideTheProgram) {
     // Test programs are built into the same folder as the program, resources beside them.

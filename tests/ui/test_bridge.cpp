@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "aplicacion.h"
+#include "core/hilos/trabajos.h"
 #include "ui/bridge.h"
-#include "ui/trabajos.h"
 
 namespace {
 

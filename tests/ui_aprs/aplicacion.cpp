@@ -5,8 +5,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "core/hilos/trabajos.h"
 #include "support/https/autoridad.h"
-#include "ui/trabajos.h"
 
 // The application lives for the whole program, which ends without static teardown once the
 // results are written: keyboard devices made by simulated key presses are Qt statics that

@@ -7,10 +7,10 @@
 #include <QTest>
 #include <memory>
 
+#include "core/hilos/trabajos.h"
 #include "core/logbook/bd.h"
 #include "ui/qso_dialog.h"
 #include "ui/tabs/logbook.h"
-#include "ui/trabajos.h"
 #include "ui_logbook/fixture.h"
 
 namespace {

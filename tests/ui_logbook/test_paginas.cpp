@@ -8,10 +8,10 @@
 #include <QTableView>
 #include <QTest>
 
+#include "core/hilos/trabajos.h"
 #include "lang/formato.h"
 #include "ui/qso_dialog.h"
 #include "ui/tabs/logbook.h"
-#include "ui/trabajos.h"
 #include "ui_logbook/fixture.h"
 
 namespace {

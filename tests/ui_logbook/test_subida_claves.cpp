@@ -6,8 +6,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "core/hilos/trabajos.h"
 #include "ui/mensajes.h"
-#include "ui/trabajos.h"
 #include "ui_logbook/fixture.h"
 
 namespace {

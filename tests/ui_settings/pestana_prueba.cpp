@@ -8,11 +8,11 @@
 
 #include "core/audio/audio.h"
 #include "core/credenciales.h"
+#include "core/hilos/trabajos.h"
 #include "core/ini.h"
 #include "lang/textos.h"
 #include "support/alsa/configuracion_alsa.h"
 #include "support/https/autoridad.h"
-#include "ui/trabajos.h"
 
 namespace prueba {
 namespace {

@@ -22,6 +22,7 @@
 #include "core/config.h"
 #include "core/credenciales.h"
 #include "core/dravik/dravik_client.h"
+#include "core/hilos/trabajos.h"
 #include "core/servicios/lookup.h"
 #include "core/servicios/servicios.h"
 #include "lang/formato.h"
@@ -37,7 +38,6 @@
 #include "ui/tabs/monitor.h"
 #include "ui/tabs/settings.h"
 #include "ui/toast.h"
-#include "ui/trabajos.h"
 #include "ui/vumetro.h"
 #include "ui_window/ventana_prueba.h"
 

@@ -14,6 +14,7 @@
 #include "core/core.h"
 #include "core/credenciales.h"
 #include "core/dravik/dravik_client.h"
+#include "core/hilos/trabajos.h"
 #include "core/logbook/logbook.h"
 #include "lang/textos.h"
 #include "support/alsa/configuracion_alsa.h"
@@ -21,7 +22,6 @@
 #include "support/https/autoridad.h"
 #include "ui/aviso_alarmas.h"
 #include "ui/tabs/main_tab.h"
-#include "ui/trabajos.h"
 
 namespace prueba {
 namespace {

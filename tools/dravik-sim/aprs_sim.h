@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/parada.h"
+#include "core/hilos/parada.h"
 #include "support/aprs/servidor_aprs.h"
 
 namespace sim {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "aprs_sim.h"
-#include "core/parada.h"
+#include "core/hilos/parada.h"
 #include "directorio.h"
 #include "master_prueba.h"
 #include "support/https/servidor_https.h"

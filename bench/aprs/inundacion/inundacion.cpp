@@ -28,6 +28,7 @@
 #include "core/config.h"
 #include "core/core.h"
 #include "core/credenciales.h"
+#include "core/hilos/trabajos.h"
 #include "core/logbook/logbook.h"
 #include "lang/textos.h"
 #include "support/aprs/servidor_aprs.h"
@@ -35,7 +36,6 @@
 #include "ui/tabs/aprs.h"
 #include "ui/tabs/aprs_aviso.h"
 #include "ui/toast.h"
-#include "ui/trabajos.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "core/config.h"
 #include "core/core.h"
 #include "core/entorno.h"
-#include "core/parada.h"
+#include "core/hilos/parada.h"
 
 namespace aprs {
 

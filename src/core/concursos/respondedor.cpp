@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "core/concursos/concursos.h"
-#include "core/parada.h"
+#include "core/hilos/parada.h"
 
 namespace concursos {
 

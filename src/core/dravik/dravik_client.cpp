@@ -19,10 +19,10 @@
 #include "core/audio/medicion.h"
 #include "core/config.h"
 #include "core/dravik/datagramas.h"
-#include "core/dravik/hilos.h"
 #include "core/dravik/socket_udp.h"
 #include "core/entorno.h"
-#include "core/parada.h"
+#include "core/hilos/hilos.h"
+#include "core/hilos/parada.h"
 #include "core/ptt/serial_ptt.h"
 
 namespace {

@@ -25,6 +25,7 @@
 
 #include "core/config.h"
 #include "core/core.h"
+#include "core/hilos/trabajos.h"
 #include "core/logbook/adif.h"
 #include "core/logbook/logbook.h"
 #include "core/logbook/subidas.h"
@@ -33,7 +34,6 @@
 #include "ui/buzon.h"
 #include "ui/mensajes.h"
 #include "ui/qso_dialog.h"
-#include "ui/trabajos.h"
 
 using filtro_libro::Periodo;
 

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <thread>
 
-#include "ui/trabajos.h"
+#include "core/hilos/trabajos.h"
 
 // What the jobs share with their owner: the owner while it lives, and its thread.
 struct HilosLibro::Buzon {

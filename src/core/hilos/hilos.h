@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "core/parada.h"
+#include "core/hilos/parada.h"
 
 class Hilos {
 public:

@@ -1,4 +1,4 @@
-#include "core/dravik/hilos.h"
+#include "core/hilos/hilos.h"
 
 #include <algorithm>
 

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "core/events.h"
-#include "core/parada.h"
+#include "core/hilos/parada.h"
 
 class Trabajos : public std::enable_shared_from_this<Trabajos> {
 public:

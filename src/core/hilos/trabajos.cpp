@@ -1,4 +1,4 @@
-#include "ui/trabajos.h"
+#include "core/hilos/trabajos.h"
 
 #include <cstdio>
 #include <cstdlib>

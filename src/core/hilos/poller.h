@@ -6,7 +6,7 @@
 #include <mutex>
 #include <utility>
 
-#include "core/parada.h"
+#include "core/hilos/parada.h"
 
 namespace servicios {
 

@@ -1,4 +1,4 @@
-#include "core/servicios/poller.h"
+#include "core/hilos/poller.h"
 
 #include <chrono>
 #include <cstdio>
