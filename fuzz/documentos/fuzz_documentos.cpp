@@ -9,7 +9,7 @@
 #include "comun.h"
 #include "core/servicios/documentos.h"
 #include "core/servicios/servicios.h"
-#include "core/servicios/texto.h"
+#include "core/texto.h"
 #include "core/updater/updater.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "core/concursos/concursos.h"
 
 #include "core/logbook/logbook.h"
-#include "core/logbook/texto.h"
 #include "core/servicios/lookup.h"
+#include "core/texto.h"
 
 namespace concursos {
 

@@ -5,7 +5,7 @@
 #include <charconv>
 
 #include "core/logbook/logbook.h"
-#include "core/logbook/texto.h"
+#include "core/texto.h"
 
 namespace logbook {
 

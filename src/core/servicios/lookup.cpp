@@ -26,7 +26,7 @@
 #include "core/servicios/csv.h"
 #include "core/servicios/documentos.h"
 #include "core/servicios/pagina.h"
-#include "core/servicios/texto.h"
+#include "core/texto.h"
 
 namespace lookup {
 namespace {

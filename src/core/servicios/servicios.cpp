@@ -19,7 +19,7 @@
 #include "core/servicios/csv.h"
 #include "core/servicios/documentos.h"
 #include "core/servicios/lookup.h"
-#include "core/servicios/texto.h"
+#include "core/texto.h"
 
 namespace servicios {
 namespace {

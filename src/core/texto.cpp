@@ -1,4 +1,4 @@
-#include "core/servicios/texto.h"
+#include "core/texto.h"
 
 #include <algorithm>
 
@@ -10,6 +10,11 @@ char16_t rango(char16_t u) {
     if (u >= 0xE000) return char16_t(u - 0x800);
     if (u >= 0xD800) return char16_t(u + 0x2000);
     return u;
+}
+
+// A surrogate pair at `i`: one code point in two units.
+bool par(QStringView s, qsizetype i) {
+    return s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate();
 }
 
 }  // namespace
@@ -37,12 +42,16 @@ void ordenar_unicos(QStringList& lista) {
     lista.erase(std::unique(lista.begin(), lista.end()), lista.end());
 }
 
+qsizetype caracteres(QStringView s) {
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < s.size(); i += par(s, i) ? 2 : 1) ++n;
+    return n;
+}
+
 QString primeros(const QString& s, qsizetype n) {
     qsizetype unidades = 0;
     for (qsizetype puntos = 0; puntos < n && unidades < s.size(); ++puntos) {
-        const bool par = s.at(unidades).isHighSurrogate() && unidades + 1 < s.size() &&
-                         s.at(unidades + 1).isLowSurrogate();
-        unidades += par ? 2 : 1;
+        unidades += par(s, unidades) ? 2 : 1;
     }
     return s.left(unidades);
 }
