@@ -39,6 +39,7 @@
 #include "core/servicios/servicios.h"
 #include "core/updater/updater.h"
 #include "lang/formato.h"
+#include "lang/rechazo.h"
 #include "ui/accesibilidad.h"
 #include "ui/actualizacion.h"
 #include "ui/anuncios.h"
@@ -876,12 +877,9 @@ void MainWindow::ev_estacion(const ev::estacion& e) {
 }
 
 void MainWindow::ev_baneado(const ev::baneado& e) {
-    const QString razon = e.razon == 1   ? QString(L.REFU_STR_INCORRECT)
-                          : e.razon == 2 ? QString(L.REFU_STR_USERCODE)
-                          : e.razon == 3 ? QString(L.REFU_STR_UPGRADE)
-                                         : QString(L.REFU_STR_UNKNOW);
-    entorno_.cuadros.error(this, QStringLiteral("Error"),
-                           L.BANEADO_TXT + QLatin1Char('\n') + L.REFU_TEXT + razon);
+    entorno_.cuadros.error(
+        this, QStringLiteral("Error"),
+        L.BANEADO_TXT + QLatin1Char('\n') + L.REFU_TEXT + lang::motivo_rechazo(L, e.razon));
     close();
 }
 

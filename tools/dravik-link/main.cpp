@@ -20,6 +20,7 @@
 #include "core/ptt/serial_ptt.h"
 #include "lang/formato.h"
 #include "lang/idiomas.h"
+#include "lang/rechazo.h"
 
 namespace {
 
@@ -40,19 +41,6 @@ const char* nombre_estado(int estado) {
             return "TX";
         default:
             return "IDLE";
-    }
-}
-
-QString razon(const lang::Textos& L, int codigo) {
-    switch (codigo) {
-        case 1:
-            return L.REFU_STR_INCORRECT;
-        case 2:
-            return L.REFU_STR_USERCODE;
-        case 3:
-            return L.REFU_STR_UPGRADE;
-        default:
-            return L.REFU_STR_UNKNOW;
     }
 }
 
@@ -122,7 +110,9 @@ QString linea(const Evento& e, const lang::Textos& L) {
             },
             [](const ev::tx_inicio&) { return QStringLiteral("tx_inicio"); },
             [&L](const ev::baneado& b) {
-                return QStringLiteral("baneado %1 %2").arg(b.razon).arg(razon(L, b.razon));
+                return QStringLiteral("baneado %1 %2")
+                    .arg(b.razon)
+                    .arg(lang::motivo_rechazo(L, b.razon));
             },
             [](const ev::error& x) { return QStringLiteral("error %1").arg(x.mensaje); },
             [](const ev::audio_no_encontrado& a) {
