@@ -16,6 +16,7 @@
 #include "core/config.h"
 #include "core/core.h"
 #include "core/credenciales.h"
+#include "core/diagnostico.h"
 #include "core/hilos/trabajos.h"
 #include "core/logbook/logbook.h"
 #include "core/updater/updater.h"
@@ -45,8 +46,8 @@ void preparar_toolkit(QApplication& app) {
     const QString fuentes = core::resource_path(QStringLiteral("DATA/fonts"));
     if (!registrar_fuentes(fuentes)) {
         // The window still works, in the system's fonts; the installation lacks files.
-        std::fprintf(stderr, "%s: the IBM Plex fonts are missing\n",
-                     qPrintable(QDir::toNativeSeparators(fuentes)));
+        qCWarning(log_arranque, "%s: the IBM Plex fonts are missing",
+                  qPrintable(QDir::toNativeSeparators(fuentes)));
     }
     // The style sheet's base font. Text measured before the sheet is on (while the window
     // is built) then uses a face the window loads anyway, not the system's default one
@@ -65,8 +66,8 @@ void poner_hoja(QApplication& app) {
     QFile hoja(core::resource_path(QStringLiteral("ui/theme.qss")));
     if (!hoja.open(QIODevice::ReadOnly | QIODevice::Text)) {
         // The window works without it; the installation lacks a file, and says which.
-        std::fprintf(stderr, "%s: %s\n", qPrintable(QDir::toNativeSeparators(hoja.fileName())),
-                     qPrintable(hoja.errorString()));
+        qCWarning(log_arranque, "%s: %s", qPrintable(QDir::toNativeSeparators(hoja.fileName())),
+                  qPrintable(hoja.errorString()));
         return;
     }
     app.setStyleSheet(QString::fromUtf8(hoja.readAll()));
@@ -98,7 +99,7 @@ int main(int argc, char* argv[]) {
     core::iniciar(argc > 0 ? argv[0] : nullptr);
     if (argc > 1 && std::strcmp(argv[1], "--actualizar") == 0) {
         if (argc < 3 || !*argv[2]) {
-            std::fprintf(stderr, "--actualizar needs the folder of the installed program\n");
+            qCCritical(log_arranque, "--actualizar needs the folder of the installed program");
             return 2;
         }
         updater::aplicar(QString::fromLocal8Bit(argv[2]));

@@ -16,6 +16,7 @@
 #include "core/aprs/tcp.h"
 #include "core/config.h"
 #include "core/core.h"
+#include "core/diagnostico.h"
 #include "core/entorno.h"
 #include "core/hilos/parada.h"
 
@@ -184,7 +185,7 @@ bool APRSClient::Nucleo::lanzar(std::function<void(Nucleo&)> trabajo) {
             try {
                 trabajo(*n);
             } catch (const std::exception& e) {
-                std::fprintf(stderr, "APRS thread failed: %s\n", e.what());
+                qCWarning(log_aprs, "APRS thread failed: %s", e.what());
                 n->emitir(ev::error{QString::fromUtf8(e.what())});
             }
             fin(*n);

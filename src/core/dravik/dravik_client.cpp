@@ -18,6 +18,7 @@
 #include "core/audio/audio.h"
 #include "core/audio/medicion.h"
 #include "core/config.h"
+#include "core/diagnostico.h"
 #include "core/dravik/datagramas.h"
 #include "core/dravik/socket_udp.h"
 #include "core/entorno.h"
@@ -444,15 +445,15 @@ Hilos::Terminado DravikClient::Nucleo::lanzar(const char* nombre, std::function<
             try {
                 fn();
             } catch (const std::exception& e) {
-                std::fprintf(stderr, "Exception in thread %s: %s\n", nombre, e.what());
+                qCWarning(log_voz, "Exception in thread %s: %s", nombre, e.what());
                 self->avisar(ev::error{QString::fromLocal8Bit(e.what())});
             } catch (...) {
-                std::fprintf(stderr, "Exception in thread %s: unknown failure\n", nombre);
+                qCWarning(log_voz, "Exception in thread %s: unknown failure", nombre);
                 self->avisar(ev::error{QStringLiteral("unknown failure")});
             }
         });
     } catch (const std::system_error& e) {
-        std::fprintf(stderr, "Thread %s not started: %s\n", nombre, e.what());
+        qCWarning(log_voz, "Thread %s not started: %s", nombre, e.what());
         avisar(ev::error{QString::fromLocal8Bit(e.what())});
         return nullptr;
     }

@@ -1,10 +1,11 @@
 #include "core/hilos/poller.h"
 
 #include <chrono>
-#include <cstdio>
 #include <exception>
 #include <system_error>
 #include <thread>
+
+#include "core/diagnostico.h"
 
 namespace servicios {
 
@@ -30,12 +31,12 @@ bool Poller::start() {
                     c->parada.wait(espera);
                 }
             } catch (const std::exception& e) {
-                std::fprintf(stderr, "Poller stopped: %s\n", e.what());
+                qCWarning(log_hilos, "Poller stopped: %s", e.what());
             }
         }).detach();
     } catch (const std::system_error& e) {
         // Out of threads: this poller stays quiet and the program goes on.
-        std::fprintf(stderr, "Poller not started: %s\n", e.what());
+        qCWarning(log_hilos, "Poller not started: %s", e.what());
         stop();
         return false;
     }

@@ -1,10 +1,11 @@
 #include "core/hilos/trabajos.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <system_error>
 #include <thread>
+
+#include "core/diagnostico.h"
 
 std::shared_ptr<Trabajos> Trabajos::crear() {
     return std::shared_ptr<Trabajos>(new Trabajos());
@@ -23,7 +24,7 @@ bool Trabajos::lanzar(std::function<void()> job) {
         // The thread holds its own share of this object, which may outlive main.
         hilos_.emplace(id, std::thread(&Trabajos::correr, shared_from_this(), id, std::move(job)));
     } catch (const std::system_error& e) {
-        std::fprintf(stderr, "Background job not started: %s\n", e.what());
+        qCWarning(log_hilos, "Background job not started: %s", e.what());
         return false;
     }
     ++activos_;
@@ -37,9 +38,9 @@ void Trabajos::correr(const std::shared_ptr<Trabajos>& self, std::uint64_t id,
         auto propio = std::move(job);
         propio();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "Background job failed: %s\n", e.what());
+        qCWarning(log_hilos, "Background job failed: %s", e.what());
     } catch (...) {
-        std::fprintf(stderr, "Background job failed\n");
+        qCWarning(log_hilos, "Background job failed");
     }
     self->fin(id);
 }
