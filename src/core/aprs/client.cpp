@@ -18,6 +18,7 @@
 #include "core/core.h"
 #include "core/diagnostico.h"
 #include "core/entorno.h"
+#include "core/hilos/guarda.h"
 #include "core/hilos/parada.h"
 
 namespace aprs {
@@ -131,8 +132,8 @@ struct APRSClient::Nucleo : std::enable_shared_from_this<Nucleo> {
     std::shared_ptr<ConexionTcp> sock;
     // Held for each whole line, so the writers' lines never interleave.
     std::mutex escritura;
-    // Held while an event is emitted; cerrar takes it so that none is emitted after.
-    std::mutex emision;
+    // Every event goes out inside a use of it; once cerrar has closed it, none does.
+    Guarda emision;
 
     std::mutex hilos_mutex;
     std::condition_variable hilos_cv;
@@ -144,8 +145,7 @@ struct APRSClient::Nucleo : std::enable_shared_from_this<Nucleo> {
     }
 
     void emitir(Evento e) {
-        std::lock_guard lock(emision);
-        if (!cerrado.load()) salida(std::move(e));
+        if (const Guarda::Uso uso(emision); uso && !cerrado.load()) salida(std::move(e));
     }
 
     QString my_call() const { return cfg->get(&Ajustes::my_call); }
@@ -265,7 +265,7 @@ void APRSClient::Nucleo::cerrar() {
         c = std::move(sock);
     }
     if (c) c->cortar();
-    std::lock_guard espera(emision);
+    emision.cerrar();
 }
 
 void APRSClient::Nucleo::baliza() {

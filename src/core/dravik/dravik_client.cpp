@@ -22,6 +22,7 @@
 #include "core/dravik/datagramas.h"
 #include "core/dravik/socket_udp.h"
 #include "core/entorno.h"
+#include "core/hilos/guarda.h"
 #include "core/hilos/hilos.h"
 #include "core/hilos/parada.h"
 #include "core/ptt/serial_ptt.h"
@@ -116,48 +117,6 @@ private:
 };
 using ConexionPtr = std::shared_ptr<Conexion>;
 
-// What the threads borrow from their owner (settings, events, the radio) is used only
-// while the owner is there: once abandoned, a thread that a device held past the end
-// finds nothing to touch, and the owner's end waits for any use in progress.
-class Vida {
-public:
-    class Uso {
-    public:
-        explicit Uso(Vida& v) : v_(v), dentro_(v.entrar()) {}
-        ~Uso() {
-            if (dentro_) v_.salir();
-        }
-        explicit operator bool() const { return dentro_; }
-        Uso(const Uso&) = delete;
-        Uso& operator=(const Uso&) = delete;
-
-    private:
-        Vida& v_;
-        bool dentro_;
-    };
-    void abandonar() {
-        std::unique_lock lock(mutex_);
-        abandonada_ = true;
-        cv_.wait(lock, [this] { return en_uso_ == 0; });
-    }
-
-private:
-    bool entrar() {
-        std::lock_guard lock(mutex_);
-        if (abandonada_) return false;
-        ++en_uso_;
-        return true;
-    }
-    void salir() {
-        std::lock_guard lock(mutex_);
-        if (--en_uso_ == 0) cv_.notify_all();
-    }
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    int en_uso_ = 0;  // counted, so a handler may call back into the client
-    bool abandonada_ = false;
-};
-
 }  // namespace
 
 class DravikClient::Nucleo : public std::enable_shared_from_this<Nucleo> {
@@ -215,25 +174,25 @@ public:
 private:
     template <class T>
     T ajuste(T Ajustes::*campo) const {
-        const Vida::Uso uso(vida_);
+        const Guarda::Uso uso(vida_);
         return uso ? cfg_.get(campo) : Ajustes{}.*campo;
     }
     int tot_segundos() const {
-        const Vida::Uso uso(vida_);
+        const Guarda::Uso uso(vida_);
         return uso ? cfg_.tot_segundos() : Ajustes{}.tot_segundos();
     }
     void avisar(Evento e) const {
-        if (const Vida::Uso uso(vida_); uso) emit_(std::move(e));
+        if (const Guarda::Uso uso(vida_); uso) emit_(std::move(e));
     }
     void ptt_salida(bool activa) {
-        if (const Vida::Uso uso(vida_); uso) ptt_.salida(activa);
+        if (const Guarda::Uso uso(vida_); uso) ptt_.salida(activa);
     }
     bool ptt_tx() {
-        const Vida::Uso uso(vida_);
+        const Guarda::Uso uso(vida_);
         return uso && ptt_.tx();
     }
     bool ptt_entrada(const QString& modo) {
-        const Vida::Uso uso(vida_);
+        const Guarda::Uso uso(vida_);
         return uso && ptt_.entrada(modo);
     }
 
@@ -281,7 +240,10 @@ private:
     SerialPTT& ptt_;
     const TiemposCliente tiempos_;
     const AbrirSalida abrir_salida_;
-    mutable Vida vida_;
+    // What the threads borrow from their owner (settings, events, the radio) is used only
+    // while the owner is there: a thread that a device held past the end finds nothing to
+    // touch, and the owner's end waits for any use in progress.
+    mutable Guarda vida_;
 
     // The one rule for the connection and the transmitter: connecting, disconnecting, a
     // refusal, starting and stopping an over all change state under this lock, so an over
@@ -401,7 +363,7 @@ void DravikClient::Nucleo::cerrar() {
         abandonar_over();
     }
     hilos_.unir_hasta(std::chrono::steady_clock::now() + tiempos_.salida);
-    vida_.abandonar();
+    vida_.cerrar();
 }
 
 ConexionPtr DravikClient::Nucleo::actual() const {

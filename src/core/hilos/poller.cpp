@@ -44,8 +44,8 @@ bool Poller::start() {
 }
 
 void Poller::stop() {
-    std::lock_guard lock(c_->entrega);
     c_->parada.set();
+    c_->entrega.cerrar();
 }
 
 bool Poller::activo() const {

@@ -3,9 +3,9 @@
 // is nothing, wait the interval, again; until stopped.
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <utility>
 
+#include "core/hilos/guarda.h"
 #include "core/hilos/parada.h"
 
 namespace servicios {
@@ -20,8 +20,7 @@ public:
                  Ciclo([fn = std::move(fn), callback = std::move(callback)](Compartido& c) mutable {
                      auto resultado = fn();
                      if (!resultado) return;
-                     std::lock_guard lock(c.entrega);
-                     if (!c.parada.is_set()) callback(std::move(*resultado));
+                     if (const Guarda::Uso uso(c.entrega); uso) callback(std::move(*resultado));
                  })) {}
     ~Poller();  // stop()
     Poller(const Poller&) = delete;
@@ -42,7 +41,7 @@ private:
     using Ciclo = std::function<void(Compartido&)>;
     struct Compartido {
         Parada parada;
-        std::recursive_mutex entrega;
+        Guarda entrega;
         Ciclo ciclo;
     };
     Poller(double intervalo, Ciclo ciclo);
