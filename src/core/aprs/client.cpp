@@ -19,6 +19,7 @@
 #include "core/diagnostico.h"
 #include "core/entorno.h"
 #include "core/hilos/guarda.h"
+#include "core/hilos/hilos.h"
 #include "core/hilos/parada.h"
 
 namespace aprs {
@@ -135,9 +136,8 @@ struct APRSClient::Nucleo : std::enable_shared_from_this<Nucleo> {
     // Every event goes out inside a use of it; once cerrar has closed it, none does.
     Guarda emision;
 
-    std::mutex hilos_mutex;
-    std::condition_variable hilos_cv;
-    int hilos = 0;
+    // Every thread of the client; its end waits a little for them.
+    Hilos hilos;
 
     std::shared_ptr<ConexionTcp> conexion() {
         std::lock_guard lock(sock_mutex);
@@ -169,29 +169,16 @@ struct APRSClient::Nucleo : std::enable_shared_from_this<Nucleo> {
 
 // The thread keeps the client's state alive; the client's destructor waits a little for it.
 bool APRSClient::Nucleo::lanzar(std::function<void(Nucleo&)> trabajo) {
-    {
-        std::lock_guard lock(hilos_mutex);
-        ++hilos;
-    }
-    auto fin = [](Nucleo& n) {
-        {
-            std::lock_guard lock(n.hilos_mutex);
-            --n.hilos;
-        }
-        n.hilos_cv.notify_all();
-    };
     try {
-        std::thread([n = shared_from_this(), trabajo = std::move(trabajo), fin] {
+        hilos.lanzar([n = shared_from_this(), trabajo = std::move(trabajo)] {
             try {
                 trabajo(*n);
             } catch (const std::exception& e) {
                 qCWarning(log_aprs, "APRS thread failed: %s", e.what());
                 n->emitir(ev::error{QString::fromUtf8(e.what())});
             }
-            fin(*n);
-        }).detach();
+        });
     } catch (const std::system_error&) {
-        fin(*this);
         return false;
     }
     return true;
@@ -388,8 +375,7 @@ APRSClient::APRSClient(std::shared_ptr<Config> cfg, Emit emitir, aprs::Reloj rel
 
 APRSClient::~APRSClient() {
     n_->cerrar();
-    std::unique_lock lock(n_->hilos_mutex);
-    n_->hilos_cv.wait_for(lock, ESPERA_CIERRE, [this] { return n_->hilos == 0; });
+    n_->hilos.unir_hasta(std::chrono::steady_clock::now() + ESPERA_CIERRE);
 }
 
 void APRSClient::conectar() {
