@@ -10,10 +10,10 @@
 // process tears those libraries down.
 //
 // Exit: before main returns it calls trabajos().terminar(std::chrono::seconds(1)). That sets
-// the process-wide stop (jobs that wait on anything watch parada_salida()), refuses new
-// jobs and waits at most the given time. When it returns false some job is still running:
-// main then flushes its output and ends with std::quick_exit, so that no static object is
-// destroyed under a running job.
+// the process-wide stop parada_salida() (every HTTPS transfer ends on it, and a job that
+// waits on anything else watches it too), refuses new jobs and waits at most the given time. When
+// it returns false some job is still running: main then flushes its output and ends with
+// std::quick_exit, so that no static object is destroyed under a running job.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>

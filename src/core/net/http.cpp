@@ -6,6 +6,7 @@
 
 #include "core/core.h"
 #include "core/entorno.h"
+#include "core/hilos/trabajos.h"
 #include "core/net/libcurl.h"
 
 namespace http {
@@ -95,7 +96,8 @@ int al_progresar(void* ctx, curl_off_t total, curl_off_t recibido, curl_off_t, c
         t.ultimo_dato = ahora;
         if (t.flujo && t.flujo->progreso && t.status_2xx()) t.flujo->progreso(recibido, total);
     }
-    if (t.flujo && t.flujo->cancelado && t.flujo->cancelado()) {
+    // The program is ending: no transfer holds it up.
+    if (parada_salida().is_set() || (t.flujo && t.flujo->cancelado && t.flujo->cancelado())) {
         t.motivo = Fallo::cancelado;
         return 1;
     }
