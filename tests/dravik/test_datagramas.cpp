@@ -81,6 +81,30 @@ TEST(Datagramas, AudioFrameCarriesThePcmAfterTheHeader) {
     EXPECT_EQ(d.mid(30), pcm);
 }
 
+TEST(Datagramas, SamplesAreSignedSixteenBitLeastSignificantByteFirst) {
+    const std::int16_t valores[] = {0, 1, -1, 0x1234, -0x1234, 32767, -32768, 0x00FF, -256};
+    const QByteArray esperado(
+        "\x00\x00\x01\x00\xFF\xFF\x34\x12\xCC\xED\xFF\x7F\x00\x80"
+        "\xFF\x00\x00\xFF",
+        18);
+    EXPECT_EQ(datagrama::bytes(valores), esperado);
+
+    datagrama::Muestras frame{};
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+        frame[i] = static_cast<std::int16_t>(static_cast<int>(i) * 409 - 32768);
+    }
+    const QByteArray b = datagrama::bytes(frame);
+    ASSERT_EQ(b.size(), datagrama::LARGO_AUDIO);
+    EXPECT_EQ(datagrama::muestras({b.constData(), std::size_t(b.size())}), frame);
+
+    // Bytes missing at the end leave silence; an odd last byte is not half a sample.
+    const auto corto = datagrama::muestras({esperado.constData(), 5});
+    EXPECT_EQ(corto[0], 0);
+    EXPECT_EQ(corto[1], 1);
+    EXPECT_EQ(corto[2], 0);
+    EXPECT_EQ(corto[159], 0);
+}
+
 QByteArray dpcm(const QByteArray& call8, int tipo, int sesion, int audio) {
     QByteArray d = "DPCM" + call8 + QByteArray(18, 'x');
     d[25] = char(0x02);

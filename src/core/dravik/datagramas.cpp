@@ -116,6 +116,28 @@ QByteArray cabecera(int tipo, const Emisor& emisor) {
     return h;
 }
 
+Muestras muestras(std::span<const char> pcm) {
+    Muestras frame{};
+    const std::size_t n = std::min(frame.size(), pcm.size() / 2);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto lo = static_cast<std::uint8_t>(pcm[2 * i]);
+        const auto hi = static_cast<std::uint8_t>(pcm[2 * i + 1]);
+        frame[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | (hi << 8)));
+    }
+    return frame;
+}
+
+QByteArray bytes(std::span<const std::int16_t> pcm) {
+    QByteArray salida;
+    salida.reserve(static_cast<qsizetype>(pcm.size()) * 2);
+    for (const std::int16_t s : pcm) {
+        const auto u = static_cast<std::uint16_t>(s);
+        salida.append(static_cast<char>(u & 0xFF));
+        salida.append(static_cast<char>(u >> 8));
+    }
+    return salida;
+}
+
 QByteArray frame_audio(const Emisor& emisor, std::span<const char> pcm) {
     QByteArray d = cabecera(TIPO_AUDIO, emisor);
     d.append(pcm.data(), static_cast<qsizetype>(pcm.size()));

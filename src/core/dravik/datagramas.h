@@ -6,6 +6,7 @@
 // field never changes width because of how a name is spelled.
 #include <QByteArray>
 #include <QString>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -48,6 +49,13 @@ QByteArray cabecera(int tipo, const Emisor& emisor);
 QByteArray frame_audio(const Emisor& emisor, std::span<const char> pcm);
 // Header of type 16 and 320 zero bytes.
 QByteArray frame_fin(const Emisor& emisor);
+
+// A voice frame's audio as samples: signed 16-bit, least significant byte first.
+using Muestras = std::array<std::int16_t, LARGO_AUDIO / 2>;
+// The samples of a frame's bytes; bytes missing at the end leave silence.
+Muestras muestras(std::span<const char> pcm);
+// Samples as a frame carries them.
+QByteArray bytes(std::span<const std::int16_t> pcm);
 
 // Received datagrams.
 struct Dpcm {

@@ -3,7 +3,6 @@
 #include <QStringList>
 #include <algorithm>
 #include <array>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -13,15 +12,17 @@
 #include <random>
 #include <span>
 #include <system_error>
+#include <type_traits>
 
 #include "core/audio/agc.h"
 #include "core/audio/audio.h"
 #include "core/audio/medicion.h"
 #include "core/config.h"
 #include "core/diagnostico.h"
+#include "core/dravik/conexion.h"
 #include "core/dravik/datagramas.h"
 #include "core/dravik/socket_udp.h"
-#include "core/entorno.h"
+#include "core/dravik/vox.h"
 #include "core/hilos/guarda.h"
 #include "core/hilos/hilos.h"
 #include "core/hilos/parada.h"
@@ -30,6 +31,7 @@
 namespace {
 
 using Frame = std::array<std::int16_t, audio::CHUNK>;
+static_assert(std::is_same_v<Frame, datagrama::Muestras>);
 
 double ahora_ms() {
     return std::chrono::duration<double, std::milli>(
@@ -46,76 +48,7 @@ double en_ms(std::chrono::milliseconds d) {
     return static_cast<double>(d.count());
 }
 
-Frame muestras(const QByteArray& pcm) {
-    Frame frame{};
-    for (std::size_t i = 0; i < frame.size(); ++i) {
-        const auto lo = static_cast<std::uint8_t>(pcm[2 * static_cast<qsizetype>(i)]);
-        const auto hi = static_cast<std::uint8_t>(pcm[2 * static_cast<qsizetype>(i) + 1]);
-        frame[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | (hi << 8)));
-    }
-    return frame;
-}
-
-QByteArray bytes(std::span<const std::int16_t> pcm) {
-    QByteArray salida;
-    salida.reserve(static_cast<qsizetype>(pcm.size()) * 2);
-    for (const std::int16_t s : pcm) {
-        const auto u = static_cast<std::uint16_t>(s);
-        salida.append(static_cast<char>(u & 0xFF));
-        salida.append(static_cast<char>(u >> 8));
-    }
-    return salida;
-}
-
-std::uint16_t puerto_master() {
-    bool ok = false;
-    const uint valor = entorno::o("MASTER_PORT", QString::number(datagrama::PORT)).toUInt(&ok);
-    return ok && valor > 0 && valor < 65536 ? static_cast<std::uint16_t>(valor) : datagrama::PORT;
-}
-
 const QString MANUAL = QStringLiteral("Manual");
-
-struct Conexion {
-    Conexion(const QString& master, std::optional<int> entrada, std::optional<int> salida,
-             std::chrono::milliseconds espera)
-        : udp(master, puerto_master(), espera), in_dev(entrada), out_dev(salida) {}
-    SocketUdp udp;
-    Parada stop;
-    const std::optional<int> in_dev;
-    const std::optional<int> out_dev;
-
-    // Received frames, from the receive thread to the playout thread; held only for a
-    // hand-over, never across the socket or the device.
-    std::mutex buffer_mutex;
-    voz::BufferVoz buffer;
-    Parada salida_abierta;  // the playout opened its device: the login may go
-
-    // The state thread sleeps until the channel can change: a wake-up, the hold running
-    // out, or the stop.
-    void despertar() {
-        {
-            std::lock_guard lock(aviso_mutex);
-            aviso = true;
-        }
-        aviso_cv.notify_all();
-    }
-    void parar() {
-        stop.set();
-        despertar();
-    }
-    template <class Hasta>
-    void dormir(Hasta hasta) {
-        std::unique_lock lock(aviso_mutex);
-        aviso_cv.wait_until(lock, hasta, [this] { return aviso || stop.is_set(); });
-        aviso = false;
-    }
-
-private:
-    std::mutex aviso_mutex;
-    std::condition_variable aviso_cv;
-    bool aviso = false;
-};
-using ConexionPtr = std::shared_ptr<Conexion>;
 
 }  // namespace
 
@@ -499,7 +432,7 @@ void DravikClient::Nucleo::_frame_audio(const ConexionPtr& c, std::span<const st
     const QString call = ajuste(&Ajustes::my_call);
     const QString sala = room();
     if (seq_ < 2) _send(c, datagrama::pmsg(sala, ajuste(&Ajustes::message)));
-    const QByteArray audio = bytes(pcm);
+    const QByteArray audio = datagrama::bytes(pcm);
     _send(c, datagrama::frame_audio({call, sala, ajuste(&Ajustes::dmrid), seq_, session_id_},
                                     {audio.constData(), static_cast<std::size_t>(audio.size())}));
     ++seq_;
@@ -551,7 +484,8 @@ void DravikClient::Nucleo::_rx_loop(const ConexionPtr& c) {
             voz::Llegada llegada{
                 t, voz->sesion, voz->seq, voz->fin(), std::nullopt, voz->callsign, inicio};
             if (voz->audio) {
-                const Frame frame = muestras(*voz->audio);
+                const Frame frame = datagrama::muestras(
+                    {voz->audio->constData(), static_cast<std::size_t>(voz->audio->size())});
                 medicion.medir(frame);
                 llegada.audio = frame;
             }
@@ -954,8 +888,7 @@ void DravikClient::Nucleo::_vox_loop(const ConexionPtr& c) {
         cerrar_conexion(c);
         return;
     }
-    bool vox = false;
-    int decay = 0;
+    vox::Vox vox;
     bool serial_ptt = false;
     Frame frame{};
     while (!c->stop.is_set()) {
@@ -971,16 +904,9 @@ void DravikClient::Nucleo::_vox_loop(const ConexionPtr& c) {
         }
         const QString modo = ajuste(&Ajustes::rxctrl);
         if (modo == QStringLiteral("VOX")) {
-            if (audio::rms(frame) > ajuste(&Ajustes::vox_threshold)) {
-                decay = ajuste(&Ajustes::vox_delay);
-                if (!vox) {
-                    vox = true;
-                    _ptt_externo(true, c);
-                }
-            } else if (vox && --decay <= 0) {
-                vox = false;
-                _ptt_externo(false, c);
-            }
+            const auto cambio = vox.frame(audio::rms(frame), ajuste(&Ajustes::vox_threshold),
+                                          ajuste(&Ajustes::vox_delay));
+            if (cambio != vox::Cambio::ninguno) _ptt_externo(cambio == vox::Cambio::abre, c);
         } else if (modo.startsWith(QStringLiteral("Serial"))) {
             const bool linea = ptt_entrada(modo);
             if (linea != serial_ptt) {
