@@ -1,12 +1,11 @@
 #include "core/concursos/respondedor.h"
 
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <system_error>
-#include <thread>
 
 #include "core/concursos/concursos.h"
+#include "core/hilos/hilos.h"
 #include "core/hilos/parada.h"
 
 namespace concursos {
@@ -29,10 +28,9 @@ struct Respondedor::Nucleo : std::enable_shared_from_this<Nucleo> {
     Parada cierre;
 
     std::mutex mutex;
-    std::condition_variable cv;
     std::deque<Contacto> pendientes;
     bool escribiendo = false;  // the logbook thread is running
-    bool terminado = true;     // and has ended (for the destructor)
+    Hilos hilos;
 
     void anotar(Contacto registro);
     void escribir();
@@ -46,23 +44,19 @@ void Respondedor::Nucleo::anotar(Contacto registro) {
         pendientes.push_back(std::move(registro));
         if (!escribiendo) {
             escribiendo = true;
-            terminado = false;
             lanzar = true;
         }
     }
-    cv.notify_all();
     if (!lanzar) return;
     try {
-        std::thread([n = shared_from_this()] { n->escribir(); }).detach();
+        hilos.lanzar([n = shared_from_this()] { n->escribir(); });
     } catch (const std::system_error& e) {
         std::deque<Contacto> perdidos;
         {
             std::lock_guard lock(mutex);
             perdidos.swap(pendientes);
             escribiendo = false;
-            terminado = true;
         }
-        cv.notify_all();
         for (Contacto& c : perdidos) {
             s.emitir(ev::qso_concurso{std::move(c), QString::fromUtf8(e.what())});
         }
@@ -77,8 +71,6 @@ void Respondedor::Nucleo::escribir() {
             std::lock_guard lock(mutex);
             if (pendientes.empty() || cierre.is_set()) {
                 escribiendo = false;
-                terminado = true;
-                cv.notify_all();
                 return;
             }
             registro = std::move(pendientes.front());
@@ -108,8 +100,7 @@ Respondedor::Respondedor(Servicios servicios) : n_(std::make_shared<Nucleo>()) {
 
 Respondedor::~Respondedor() {
     n_->cierre.set();
-    std::unique_lock lock(n_->mutex);
-    n_->cv.wait_for(lock, ESPERA_CIERRE, [this] { return n_->terminado; });
+    n_->hilos.unir_hasta(std::chrono::steady_clock::now() + ESPERA_CIERRE);
 }
 
 std::optional<aprs::Contestacion> Respondedor::responder(const QString& from_call,
