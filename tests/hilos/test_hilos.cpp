@@ -37,11 +37,14 @@ TEST(Hilos, AThreadThatWaitsForItsOwnSetDoesNotWaitForItself) {
     Hilos hilos;
     // Shared: the thread, detached by its own call, may still be setting it as the test ends.
     auto listo = std::make_shared<Parada>();
+    auto puesto = std::make_shared<Parada>();  // lanzar has returned: the thread is in the set
     auto resultado = std::make_shared<std::optional<bool>>();
-    hilos.lanzar([&hilos, listo, resultado] {
+    hilos.lanzar([&hilos, listo, puesto, resultado] {
+        puesto->wait(30s);
         *resultado = hilos.unir_hasta(std::chrono::steady_clock::now() + 30s);
         listo->set();
     });
+    puesto->set();
     ASSERT_TRUE(listo->wait(30s));
     EXPECT_EQ(*resultado, false);
 }
