@@ -47,11 +47,10 @@ bool Hilos::unir_hasta(std::chrono::steady_clock::time_point hasta) {
         }
         for (auto& h : tanda) {
             const auto resta = hasta - std::chrono::steady_clock::now();
-            if (h.hilo.get_id() == std::this_thread::get_id()) {
-                // Called from one of these threads: it cannot wait for itself.
-                h.hilo.detach();
-                todos_acabaron = false;
-            } else if (h.terminado->is_set() || h.terminado->wait(std::max(resta, resta.zero()))) {
+            // Called from one of these threads: it cannot wait for itself.
+            const bool propio = h.hilo.get_id() == std::this_thread::get_id();
+            if (!propio &&
+                (h.terminado->is_set() || h.terminado->wait(std::max(resta, resta.zero())))) {
                 h.hilo.join();
             } else {
                 h.hilo.detach();
