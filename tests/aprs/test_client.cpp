@@ -15,6 +15,7 @@
 #include "core/aprs/packet.h"
 #include "core/config.h"
 #include "core/credenciales.h"
+#include "core/hilos/parada.h"
 #include "support/aprs/servidor_aprs.h"
 
 namespace {
@@ -641,6 +642,34 @@ TEST_F(Cliente, LaRespuestaSaleTrasElMensajeQueLaPidio) {
                            }));
     // Once, after the reply was reported and before the next message.
     EXPECT_EQ(despues.load(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A handler that ends the client (the window closing on a message) must not wait for
+// itself, and nothing is raised after the close.
+TEST_F(Cliente, CerrarDesdeSuPropioAvisoNoSeEsperaASiMismo) {
+    iniciar("127.22.4.1");
+    auto volvio = std::make_shared<Parada>();
+    std::atomic<int> tras_cierre{0};
+    std::atomic<bool> cerrado{false};
+    cliente = std::make_unique<APRSClient>(
+        cfg,
+        [this, volvio, &tras_cierre, &cerrado](const Evento& e) {
+            if (cerrado) ++tras_cierre;
+            if (!std::holds_alternative<ev::aprs_msg>(e) || cerrado.exchange(true)) return;
+            cliente->cerrar();
+            volvio->set();
+        },
+        reloj.reloj());
+    conectar();
+    servidor->enviar("ZZ9ZZ>APRS::LU1ABC   :uno{1\r\nZZ9ZZ>APRS::LU1ABC   :dos{2\r\n");
+    ASSERT_TRUE(volvio->wait(20s));
+    EXPECT_FALSE(cliente->activo());
+    cliente.reset();
+    EXPECT_EQ(tras_cierre.load(), 0);
 }
 
 }  // namespace
