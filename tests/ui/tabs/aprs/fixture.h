@@ -14,7 +14,7 @@
 #include "lang/textos.h"
 #include "logbook/fixture.h"
 #include "ui/tabs/concursos.h"
-#include "ui_logbook/fixture.h"
+#include "ui/tabs/logbook/fixture.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';

@@ -11,8 +11,8 @@
 #include "lang/formato.h"
 #include "ui/qso_dialog.h"
 #include "ui/tabs/logbook.h"
+#include "ui/tabs/logbook/fixture.h"
 #include "ui/trabajos.h"
-#include "ui_logbook/fixture.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "core/logbook/logbook.h"
 #include "lang/textos.h"
+#include "ui/tabs/main/prueba_tabs.h"
 #include "ui/tabs/main_tab.h"
-#include "ui_main/prueba_tabs.h"
 
 namespace {
 

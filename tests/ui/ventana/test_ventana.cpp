@@ -38,8 +38,8 @@
 #include "ui/tabs/settings.h"
 #include "ui/toast.h"
 #include "ui/trabajos.h"
+#include "ui/ventana/ventana_prueba.h"
 #include "ui/vumetro.h"
-#include "ui_window/ventana_prueba.h"
 
 using namespace std::chrono_literals;
 using prueba::esperar;

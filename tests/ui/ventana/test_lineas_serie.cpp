@@ -9,7 +9,7 @@
 
 #include "core/ptt/serial_ptt.h"
 #include "ui/tabs/settings.h"
-#include "ui_window/ventana_prueba.h"
+#include "ui/ventana/ventana_prueba.h"
 
 using namespace std::chrono_literals;
 using prueba::esperar;

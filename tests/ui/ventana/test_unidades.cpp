@@ -7,7 +7,7 @@
 #include "lang/textos.h"
 #include "ui/escaneo.h"
 #include "ui/tecla_ptt.h"
-#include "ui_window/ventana_prueba.h"
+#include "ui/ventana/ventana_prueba.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "support/https/servidor_https.h"
 #include "ui/qso_dialog.h"
 #include "ui/tabs/logbook.h"
-#include "ui_logbook/fixture.h"
+#include "ui/tabs/logbook/fixture.h"
 
 using filtro_libro::Periodo;
 

@@ -11,9 +11,9 @@
 #include <QTreeWidget>
 
 #include "support/https/servidor_https.h"
+#include "ui/tabs/aprs/fixture.h"
 #include "ui/tabs/cluster_dialog.h"
 #include "ui/tabs/orvane.h"
-#include "ui_aprs/fixture.h"
 
 namespace {
 

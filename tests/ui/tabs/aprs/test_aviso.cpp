@@ -5,8 +5,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "ui/tabs/aprs/fixture.h"
 #include "ui/tabs/aprs_aviso.h"
-#include "ui_aprs/fixture.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "ui/tabs/aprs/fixture.h"
 #include "ui/tabs/concurso_dialog.h"
 #include "ui/tabs/consigna_dialog.h"
-#include "ui_aprs/fixture.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "lang/textos.h"
 #include "ui/accesibilidad.h"
+#include "ui/tabs/main/prueba_tabs.h"
 #include "ui/tabs/main_tab.h"
-#include "ui_main/prueba_tabs.h"
 
 namespace {
 

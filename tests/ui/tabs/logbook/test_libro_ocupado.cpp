@@ -10,8 +10,8 @@
 #include "core/logbook/bd.h"
 #include "ui/qso_dialog.h"
 #include "ui/tabs/logbook.h"
+#include "ui/tabs/logbook/fixture.h"
 #include "ui/trabajos.h"
-#include "ui_logbook/fixture.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "lang/textos.h"
 #include "support/https/servidor_https.h"
 #include "ui/mensajes.h"
-#include "ui_settings/pestana_prueba.h"
+#include "ui/tabs/settings/pestana_prueba.h"
 
 using prueba::Cuadro;
 

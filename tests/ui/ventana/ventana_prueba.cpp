@@ -1,4 +1,4 @@
-#include "ui_window/ventana_prueba.h"
+#include "ui/ventana/ventana_prueba.h"
 
 #include <unistd.h>
 

@@ -15,8 +15,8 @@
 #include "support/aprs/servidor_aprs.h"
 #include "ui/bridge.h"
 #include "ui/tabs/aprs.h"
+#include "ui/tabs/aprs/fixture.h"
 #include "ui/tabs/aprs_chat.h"
-#include "ui_aprs/fixture.h"
 
 namespace {
 

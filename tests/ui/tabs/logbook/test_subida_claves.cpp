@@ -7,8 +7,8 @@
 #include <mutex>
 
 #include "ui/mensajes.h"
+#include "ui/tabs/logbook/fixture.h"
 #include "ui/trabajos.h"
-#include "ui_logbook/fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui_settings/pestana_prueba.h"
+#include "ui/tabs/settings/pestana_prueba.h"
 
 #include <QFile>
 #include <QMessageBox>

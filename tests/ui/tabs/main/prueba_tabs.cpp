@@ -1,4 +1,4 @@
-#include "ui_main/prueba_tabs.h"
+#include "ui/tabs/main/prueba_tabs.h"
 
 #include <QApplication>
 #include <QDir>

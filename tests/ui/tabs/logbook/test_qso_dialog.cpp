@@ -7,7 +7,7 @@
 #include <QWindow>
 
 #include "ui/qso_dialog.h"
-#include "ui_logbook/fixture.h"
+#include "ui/tabs/logbook/fixture.h"
 
 namespace {
 

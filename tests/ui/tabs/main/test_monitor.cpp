@@ -4,8 +4,8 @@
 #include <QTreeWidget>
 
 #include "lang/textos.h"
+#include "ui/tabs/main/prueba_tabs.h"
 #include "ui/tabs/monitor.h"
-#include "ui_main/prueba_tabs.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "lang/textos.h"
 #include "ui/mensajes.h"
-#include "ui_settings/pestana_prueba.h"
+#include "ui/tabs/settings/pestana_prueba.h"
 
 namespace {
 
