@@ -18,6 +18,7 @@
 #include "lang/textos.h"
 #include "support/alsa/configuracion_alsa.h"
 #include "support/aprs/servidor_aprs.h"
+#include "support/entorno.h"
 #include "support/https/autoridad.h"
 #include "ui/aviso_alarmas.h"
 #include "ui/tabs/main_tab.h"
@@ -41,10 +42,6 @@ std::unique_ptr<ServidorAprs>& servidor_aprs() {
     return s;
 }
 
-void poner(const char* clave, const QString& valor) {
-    qputenv((QByteArray("DRAVIK_") + clave).constData(), valor.toUtf8());
-}
-
 // Every variable the program reads is set here, before the first thread starts.
 class Entorno : public ::testing::Environment {
 public:
@@ -53,9 +50,7 @@ public:
         ASSERT_TRUE(carpeta_alsa().isValid());
         static alsa_prueba::Configuracion alsa(carpeta_alsa().path());
         ASSERT_TRUE(alsa.usar({}));
-        if (const QByteArray fuente = qgetenv("DRAVIK_TEST_SOURCE_DIR"); !fuente.isEmpty())
-            qputenv("DRAVIK_RESOURCE_DIR", fuente + "/resources");
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("DRAVIK_RESOURCE_DIR", carpeta_fuente() + "/resources");
 
         servidor_web() = std::make_unique<ServidorHttps>(direccion());
         servidor_aprs() = std::make_unique<ServidorAprs>(direccion().toStdString());
@@ -66,21 +61,12 @@ public:
             poner(clave, base);
         poner("URL_QRZ", base + QStringLiteral("/db/"));
         poner("URL_MANIFIESTO", base + QStringLiteral("/version.json"));
-        app_ = std::make_unique<QApplication>(argc_, argv_);
     }
+    // After the application has ended and its jobs with it: none still uses the servers.
     void TearDown() override {
-        // As the program does at exit: no job may still use the servers or OpenSSL below.
-        EXPECT_TRUE(trabajos().terminar(std::chrono::seconds(1)));
-        app_.reset();
         servidor_aprs().reset();
         servidor_web().reset();
     }
-
-private:
-    int argc_ = 1;
-    char nombre_[15] = "test_ui_window";
-    char* argv_[2] = {nombre_, nullptr};
-    std::unique_ptr<QApplication> app_;
 };
 
 [[maybe_unused]] auto* const entorno_global = ::testing::AddGlobalTestEnvironment(new Entorno);

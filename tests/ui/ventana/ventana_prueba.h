@@ -1,8 +1,8 @@
 #pragma once
-// What the window tests share: one application on the offscreen platform, test ALSA
-// devices, the test CA, and loopback servers on an address of this process's own (web
-// documents of the master and the directory, the voice master, an APRS-IS line server);
-// and a fixture that builds the real MainWindow over a data folder of its own.
+// What the window tests share: test ALSA devices, the test CA, and loopback servers on an address
+// of this process's own (web documents of the master and the directory, the voice master, an
+// APRS-IS line server); and a fixture that builds the real MainWindow over a data folder of its
+// own.
 #include <gtest/gtest.h>
 
 #include <QDialog>
@@ -17,11 +17,8 @@
 #include "core/config.h"
 #include "master_prueba.h"
 #include "support/https/servidor_https.h"
+#include "support/impresion.h"
 #include "ui/main_window.h"
-
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace prueba {
 

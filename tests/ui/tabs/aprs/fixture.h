@@ -13,12 +13,9 @@
 #include "core/credenciales.h"
 #include "lang/textos.h"
 #include "logbook/fixture.h"
+#include "support/impresion.h"
 #include "ui/tabs/concursos.h"
 #include "ui/tabs/logbook/fixture.h"
-
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 class ConConcursos : public ConVentanas {
 protected:

@@ -1,11 +1,11 @@
 #include "ui/tabs/main/prueba_tabs.h"
 
-#include <QApplication>
 #include <QDir>
 #include <ctime>
 
 #include "core/credenciales.h"
 #include "core/logbook/logbook.h"
+#include "support/entorno.h"
 
 namespace prueba {
 namespace {
@@ -21,23 +21,13 @@ public:
         ASSERT_TRUE(base().isValid());
         qputenv("DRAVIK_BASE_DIR", base().path().toUtf8());
         // The icons come from the source tree's resources.
-        if (const QByteArray fuente = qgetenv("DRAVIK_TEST_SOURCE_DIR"); !fuente.isEmpty())
-            qputenv("DRAVIK_RESOURCE_DIR", fuente + "/resources");
+        qputenv("DRAVIK_RESOURCE_DIR", carpeta_fuente() + "/resources");
         // Three hours west of UTC, so that local times differ from UTC ones.
         qputenv("TZ", "XXX+3");
         tzset();
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        app_ = std::make_unique<QApplication>(argc_, argv_);
         ASSERT_TRUE(QDir(base().path()).mkpath(QStringLiteral("DATABASE")));
         ASSERT_TRUE(logbook::crear().ok());
     }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char nombre_[13] = "test_ui_main";
-    char* argv_[2] = {nombre_, nullptr};
-    std::unique_ptr<QApplication> app_;
 };
 
 [[maybe_unused]] auto* const entorno = ::testing::AddGlobalTestEnvironment(new Entorno);

@@ -1,6 +1,6 @@
 #pragma once
-// What the main and monitor tab tests share: one application on the offscreen platform, a
-// data folder of their own with the bookmark file, a fixed local zone, and a small room list.
+// What the main and monitor tab tests share: a data folder of their own with the bookmark
+// file, a fixed local zone, and a small room list.
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -11,10 +11,7 @@
 
 #include "core/config.h"
 #include "core/registros.h"
-
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+#include "support/impresion.h"
 
 namespace prueba {
 

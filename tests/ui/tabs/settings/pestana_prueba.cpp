@@ -35,25 +35,12 @@ public:
             poner(clave, QStringLiteral("https://0.0.0.0:1"));
         ASSERT_TRUE(carpeta_alsa().isValid());
         usar_dispositivos({QStringLiteral("dravik_a"), QStringLiteral("dravik_b")});
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        app_ = std::make_unique<QApplication>(argc_, argv_);
     }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char nombre_[17] = "test_ui_settings";
-    char* argv_[2] = {nombre_, nullptr};
-    std::unique_ptr<QApplication> app_;
 };
 
 [[maybe_unused]] auto* const entorno = ::testing::AddGlobalTestEnvironment(new Entorno);
 
 }  // namespace
-
-void poner(const char* clave, const QString& valor) {
-    qputenv((QByteArray("DRAVIK_") + clave).constData(), valor.toUtf8());
-}
 
 void usar_dispositivos(const QStringList& nombres) {
     ASSERT_TRUE(alsa().usar(nombres));

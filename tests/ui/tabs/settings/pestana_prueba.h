@@ -1,6 +1,6 @@
 #pragma once
-// What the settings tab tests share: one application on the offscreen platform, ALSA test
-// devices, the test CA, and a fixture that builds the tab over a config.ini of its own.
+// What the settings tab tests share: ALSA test devices, the test CA, and a fixture that builds the
+// tab over a config.ini of its own.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,17 +16,11 @@
 #include "core/config.h"
 #include "core/credenciales.h"
 #include "core/events.h"
+#include "support/entorno.h"
+#include "support/impresion.h"
 #include "ui/tabs/settings.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace prueba {
-
-// Sets DRAVIK_<clave>. Every key the suite uses is set before the first test, so that a
-// later change never grows the environment under a running thread.
-void poner(const char* clave, const QString& valor);
 
 // Redefines the ALSA test devices, in this order, plus the default one.
 void usar_dispositivos(const QStringList& nombres);
