@@ -18,6 +18,7 @@
 #include "lang/textos.h"
 #include "support/alsa/configuracion_alsa.h"
 #include "support/aprs/servidor_aprs.h"
+#include "support/direcciones.h"
 #include "support/entorno.h"
 #include "support/https/autoridad.h"
 #include "ui/aviso_alarmas.h"
@@ -79,7 +80,8 @@ QByteArray json(const QJsonArray& a) {
 
 QString direccion() {
     const auto pid = static_cast<unsigned>(::getpid());
-    return QStringLiteral("127.4.%1.%2").arg(pid / 250 % 250 + 1).arg(pid % 250 + 1);
+    return en(red_de("ui/ventana"), int(pid / 250 % 250 + 1)) + u'.' +
+           QString::number(pid % 250 + 1);
 }
 
 ServidorHttps& web() {

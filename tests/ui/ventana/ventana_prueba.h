@@ -22,7 +22,8 @@
 
 namespace prueba {
 
-// 127.4.x.y, from the process id: concurrent test programs never share an address.
+// An address of the suite's block, from the process id: two runs of the suite at once
+// never share one.
 QString direccion();
 ServidorHttps& web();
 int puerto_aprs();

@@ -98,7 +98,7 @@ protected:
 };
 
 TEST_F(Pestana, TheFormSendsAndKeepsTheAddressee) {
-    iniciar("127.0.4.31");
+    iniciar("127.13.2.31");
     EXPECT_TRUE(tab_->sin_confirma->isChecked());
     QTest::keyClicks(tab_->destino, QStringLiteral("lu9xyz-7"));
     EXPECT_EQ(tab_->destino->text(), "LU9XYZ-7");
@@ -117,7 +117,7 @@ TEST_F(Pestana, TheFormSendsAndKeepsTheAddressee) {
 }
 
 TEST_F(Pestana, EmptyFieldsSendNothing) {
-    iniciar("127.0.4.32");
+    iniciar("127.13.2.32");
     struct Caso {
         const char* destino;
         const char* mensaje;

@@ -182,7 +182,7 @@ TEST_F(Orvane, PublishingOnlyWhileConnected) {
 }
 
 TEST_F(Orvane, ThePublishingFormChecksAsksAndSends) {
-    prueba::ServidorHttps srv(QStringLiteral("127.0.4.41"));
+    prueba::ServidorHttps srv(QStringLiteral("127.13.2.41"));
     srv.ruta(QStringLiteral("/api/crear-actividad/"), prueba::Respuesta::json("{}", 200));
     qputenv("DRAVIK_URL_ORVANE", srv.base().toUtf8());
     ahora_ = QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5), Qt::UTC);
