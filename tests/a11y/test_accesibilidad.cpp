@@ -22,8 +22,8 @@
 #include <map>
 #include <memory>
 
-#include "core/logbook/logbook.h"
 #include "comun.h"
+#include "core/logbook/logbook.h"
 #include "pantalla.h"
 #include "programa.h"
 #include "red.h"

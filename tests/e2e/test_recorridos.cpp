@@ -18,8 +18,8 @@
 #include <functional>
 #include <memory>
 
-#include "core/logbook/logbook.h"
 #include "comun.h"
+#include "core/logbook/logbook.h"
 #include "pantalla.h"
 #include "programa.h"
 #include "red.h"

@@ -39,8 +39,9 @@ QString iniciar_bus(Proceso& bus, const QTemporaryDir& dir, const QProcessEnviro
     const QString conf = dir.filePath(QStringLiteral("bus.conf"));
     QFile f(conf);
     if (!f.open(QIODevice::WriteOnly)) return {};
-    const QString servicedir =
-        servicios.isEmpty() ? QString() : QStringLiteral("<servicedir>%1</servicedir>").arg(servicios);
+    const QString servicedir = servicios.isEmpty()
+                                   ? QString()
+                                   : QStringLiteral("<servicedir>%1</servicedir>").arg(servicios);
     f.write(QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen>%2"
                            "<auth>EXTERNAL</auth><policy context=\"default\">"
                            "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
@@ -49,9 +50,9 @@ QString iniciar_bus(Proceso& bus, const QTemporaryDir& dir, const QProcessEnviro
                 .toUtf8());
     f.close();
     bus.p.setProcessEnvironment(env);
-    bus.p.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + conf,
-                                                QStringLiteral("--nofork"),
-                                                QStringLiteral("--print-address=1")});
+    bus.p.start(QStringLiteral("dbus-daemon"),
+                {QStringLiteral("--config-file=") + conf, QStringLiteral("--nofork"),
+                 QStringLiteral("--print-address=1")});
     QByteArray salida;
     while (!salida.contains('\n') && bus.p.waitForReadyRead(ESPERA_MS))
         salida += bus.p.readAllStandardOutput();
