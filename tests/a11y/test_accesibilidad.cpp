@@ -33,15 +33,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using e2e::carpeta_capturas;
-using e2e::esperar;
-using e2e::filas;
-using e2e::frames_con_tono;
-using e2e::idiomas;
-using e2e::leer_raw;
-using e2e::Pantalla;
-using e2e::poner_ini;
-using e2e::Programa;
+using namespace e2e;
 
 const QString VENTANA = QStringLiteral("Version");
 const QString PROGRAMA = QStringLiteral("dravik_qt");

@@ -74,6 +74,13 @@ QStringList con_marca(const QString& marca) {
     return vivos;
 }
 
+// The program as an operator starts it, in the environment `env`.
+void arrancar(Proceso& programa, const QProcessEnvironment& env) {
+    programa.p.setProcessEnvironment(env);
+    programa.p.start(QDir::current().filePath("dravik_qt"), {});
+    ASSERT_TRUE(programa.p.waitForStarted(ESPERA_MS));
+}
+
 void terminar_con_sigterm(QProcess& p) {
     ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
     ASSERT_TRUE(p.waitForFinished(ESPERA_MS));
@@ -107,9 +114,7 @@ TEST(ArranqueAlmacen, WithoutASessionBusNoBusIsLeftRunning) {
     ASSERT_NO_FATAL_FAILURE(escribir(ini, "[DEFAULTS]\npassQRZ = enclaro\n"));
 
     Proceso programa;
-    programa.p.setProcessEnvironment(env);
-    programa.p.start(QDir::current().filePath("dravik_qt"), {});
-    ASSERT_TRUE(programa.p.waitForStarted(ESPERA_MS));
+    ASSERT_NO_FATAL_FAILURE(arrancar(programa, env));
     ASSERT_TRUE(esperar([&] { return QFile::exists(dir.filePath("base/DATABASE/logbook.db3")); }));
     // Time for the window's start (and any bus it would start) to be over.
     QThread::msleep(3000);
@@ -140,20 +145,15 @@ TEST(ArranqueAlmacen, APasswordLeftInClearIsMovedToTheStoreAtStart) {
     ASSERT_TRUE(dir.isValid());
     QProcessEnvironment env = entorno(dir, QUuid::createUuid().toString(QUuid::WithoutBraces));
     env.remove("DISPLAY");
-    Proceso bus;
-    const QString direccion = iniciar_bus(bus, dir, env);
-    ASSERT_FALSE(direccion.isEmpty()) << bus.p.readAllStandardError().toStdString();
-    env.insert("DBUS_SESSION_BUS_ADDRESS", direccion);
-    Proceso llavero;
-    ASSERT_TRUE(iniciar_llavero(llavero, env)) << llavero.p.readAllStandardError().toStdString();
+    Proceso bus, llavero;
+    const QString fallo = iniciar_bus_con_llavero(bus, llavero, dir, env);
+    ASSERT_TRUE(fallo.isEmpty()) << fallo.toStdString();
     ASSERT_FALSE(en_el_llavero(env, "passQRZ"));
 
     const QString ini = dir.filePath("base/config.ini");
     ASSERT_NO_FATAL_FAILURE(escribir(ini, "[DEFAULTS]\nmyCall = LU1ABC\npassQRZ = enclaro\n"));
     Proceso programa;
-    programa.p.setProcessEnvironment(env);
-    programa.p.start(QDir::current().filePath("dravik_qt"), {});
-    ASSERT_TRUE(programa.p.waitForStarted(ESPERA_MS));
+    ASSERT_NO_FATAL_FAILURE(arrancar(programa, env));
     // Nobody opens the settings or uploads anything: start-up alone moves it.
     EXPECT_TRUE(esperar([&] { return !leer(ini).contains("passQRZ"); })) << leer(ini).toStdString();
     EXPECT_TRUE(en_el_llavero(env, "passQRZ"));

@@ -65,13 +65,9 @@ TEST(CredencialesDelSistema, RoundTripThroughARealKeyring) {
         GTEST_SKIP() << programa.toStdString() << " is not installed";
     QTemporaryDir dir;
     QProcessEnvironment env = entorno_aislado(dir);
-    Proceso bus;
-    const QString direccion = iniciar_bus(bus, dir, env);
-    ASSERT_FALSE(direccion.isEmpty()) << bus.p.readAllStandardError().toStdString();
-    env.insert("DBUS_SESSION_BUS_ADDRESS", direccion);
-
-    Proceso llavero;
-    ASSERT_TRUE(iniciar_llavero(llavero, env)) << llavero.p.readAllStandardError().toStdString();
+    Proceso bus, llavero;
+    const QString fallo = iniciar_bus_con_llavero(bus, llavero, dir, env);
+    ASSERT_TRUE(fallo.isEmpty()) << fallo.toStdString();
 
     ejecutar_hijo("CredencialesHijo.DISABLED_AlmacenReal", env);
 }

@@ -94,4 +94,17 @@ bool iniciar_llavero(Proceso& llavero, const QProcessEnvironment& env) {
     return false;
 }
 
+QString iniciar_bus_con_llavero(Proceso& bus, Proceso& llavero, const QTemporaryDir& dir,
+                                QProcessEnvironment& env) {
+    const QString direccion = iniciar_bus(bus, dir, env);
+    if (direccion.isEmpty())
+        return QStringLiteral("no session bus: ") +
+               QString::fromLocal8Bit(bus.p.readAllStandardError());
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), direccion);
+    if (!iniciar_llavero(llavero, env))
+        return QStringLiteral("no keyring: ") +
+               QString::fromLocal8Bit(llavero.p.readAllStandardError());
+    return {};
+}
+
 }  // namespace prueba

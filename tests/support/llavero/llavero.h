@@ -41,4 +41,9 @@ bool nombre_en_el_bus(const QProcessEnvironment& env, const QString& nombre);
 // org.freedesktop.secrets there.
 bool iniciar_llavero(Proceso& llavero, const QProcessEnvironment& env);
 
+// Both: a bus in `dir` with the keyring on it, and `env` pointed at that bus. Empty when
+// they run, else what failed.
+QString iniciar_bus_con_llavero(Proceso& bus, Proceso& llavero, const QTemporaryDir& dir,
+                                QProcessEnvironment& env);
+
 }  // namespace prueba
