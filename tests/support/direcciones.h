@@ -37,6 +37,10 @@ inline constexpr Bloque BLOQUES[] = {
     {"relay", "127.16.4"},
     {"a11y", "127.18.1"},
     {"package", "127.19.0"},
+    // Taken by tests written this stop in their authors' trial blocks.
+    {"aprs", "127.22.4"},
+    {"hilos", "127.22.9"},
+    {"playout_pulse", "127.25.10"},
 };
 
 // The first block of a suite's folder.
