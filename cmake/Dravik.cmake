@@ -25,11 +25,18 @@ endfunction()
 # One GoogleTest program made of every .cpp of the calling folder, registered with CTest.
 # Tests run in the programs' folder and make their own temporary folders. SERIAL: each of its
 # tests runs alone, for those that play at the system clock and would starve under load.
+# WIDGETS: the program's main is the one of tests/support/aplicacion, with one QApplication
+# on the offscreen platform unless another is chosen.
 function(dravik_test_suite name)
-  cmake_parse_arguments(T "SERIAL" "TIMEOUT" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL;WIDGETS" "TIMEOUT" "LIBS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(T_WIDGETS)
+    add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/support/aplicacion/aplicacion.cpp)
+    target_link_libraries(${name} PRIVATE ${T_LIBS} dravik_ui Qt6::Widgets GTest::gtest GTest::gmock)
+  else()
+    add_executable(${name} ${sources})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   add_dependencies(${name} dravik_resources)
   if(NOT T_TIMEOUT)
@@ -39,8 +46,9 @@ function(dravik_test_suite name)
   if(T_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
   endif()
-  list(APPEND props
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DRAVIK_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  # One variable only: test discovery passes the properties on as a flat list, so a second
+  # entry of ENVIRONMENT would be read as a property name and never reach the tests.
+  list(APPEND props ENVIRONMENT "DRAVIK_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
   endif()

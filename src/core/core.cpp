@@ -7,10 +7,7 @@
 #include <mutex>
 
 #include "core/entorno.h"
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
+#include "core/plataforma/plataforma.h"
 
 namespace core {
 namespace {
@@ -59,33 +56,18 @@ bool se_puede_escribir(const QString& carpeta) {
 }  // namespace
 
 QString carpeta_del_programa(const char* argv0) {
-#if defined(Q_OS_LINUX)
-    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    if (!exe.isEmpty()) return QFileInfo(exe).absolutePath();
-#elif defined(Q_OS_WIN)
-    wchar_t buf[32768];
-    const DWORD n = GetModuleFileNameW(nullptr, buf, DWORD(std::size(buf)));
-    if (n > 0 && n < std::size(buf)) {
-        return carpeta_real(QDir::fromNativeSeparators(QString::fromWCharArray(buf, int(n))));
-    }
-#endif
+    if (const QString exe = plataforma::ejecutable(); !exe.isEmpty())
+        return QFileInfo(exe).absolutePath();
     return desde_argv0(argv0);
 }
 
 bool instalado(const QString& programa) {
-#ifdef Q_OS_MACOS
-    if (programa.contains(QStringLiteral(".app/Contents/MacOS"))) return true;
-#endif
+    if (plataforma::en_paquete(programa)) return true;
     return QFileInfo(QDir(programa).filePath(QString::fromLatin1(MARCA_INSTALADO))).isFile();
 }
 
 QString datos_del_usuario() {
-#ifdef Q_OS_MACOS
-    return QDir::homePath() + QStringLiteral("/Library/Application Support/Vazadev Dravik");
-#else
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/dravik");
-#endif
+    return plataforma::datos_del_usuario();
 }
 
 QString carpeta_de_datos(const QString& programa, const QString& datos_usuario) {

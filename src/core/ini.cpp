@@ -4,11 +4,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include "core/plataforma/plataforma.h"
 
 namespace {
 
@@ -30,14 +26,6 @@ QStringView sin_marcas(QStringView linea) {
         if (linea.size() == antes.size()) return linea;
         linea = linea.trimmed();
     }
-}
-
-bool a_disco(int fd) {
-#ifdef Q_OS_WIN
-    return _commit(fd) == 0;
-#else
-    return ::fsync(fd) == 0;
-#endif
 }
 
 QString una_linea(QString texto) {
@@ -182,7 +170,7 @@ bool IniDocumento::escribir(const QString& ruta) const {
     const QByteArray datos = texto().toUtf8();
     // The save file neither reports a failed flush nor syncs, and would put a short file in
     // place: the data reaches the disk here, before the rename.
-    if (f.write(datos) != datos.size() || !f.flush() || !a_disco(f.handle())) {
+    if (f.write(datos) != datos.size() || !f.flush() || !plataforma::a_disco(f.handle())) {
         f.cancelWriting();
         return false;
     }

@@ -22,31 +22,22 @@
 #include <map>
 #include <memory>
 
-#include "core/ini.h"
+#include "comun.h"
 #include "core/logbook/logbook.h"
-#include "datos_demo.h"
 #include "pantalla.h"
 #include "programa.h"
 #include "red.h"
+#include "support/direcciones.h"
+#include "support/llavero/llavero.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using e2e::Pantalla;
-using e2e::Programa;
+using namespace e2e;
 
 const QString VENTANA = QStringLiteral("Version");
 const QString PROGRAMA = QStringLiteral("dravik_qt");
 const QString PYTHON = QStringLiteral("/usr/bin/python3");
-
-bool esperar(const std::function<bool()>& condicion, std::chrono::milliseconds limite) {
-    const auto fin = std::chrono::steady_clock::now() + limite;
-    while (!condicion()) {
-        if (std::chrono::steady_clock::now() > fin) return false;
-        QThread::msleep(100);
-    }
-    return true;
-}
 
 // A session bus of its own whose only service is the accessibility bus, so nothing else
 // (a keyring) starts on it.
@@ -58,19 +49,6 @@ public:
         d.mkdir(QStringLiteral("servicios"));
         QFile::copy(QStringLiteral("/usr/share/dbus-1/services/org.a11y.Bus.service"),
                     d.filePath(QStringLiteral("servicios/org.a11y.Bus.service")));
-        QFile conf(d.filePath(QStringLiteral("sesion.conf")));
-        if (!conf.open(QIODevice::WriteOnly)) return;
-        conf.write(
-            QStringLiteral(
-                "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration "
-                "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                "<busconfig><type>session</type><listen>unix:dir=%1</listen>"
-                "<servicedir>%2</servicedir><auth>EXTERNAL</auth>"
-                "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
-                .arg(dir_.path(), d.filePath(QStringLiteral("servicios")))
-                .toUtf8());
-        conf.close();
         // The accessibility bus's socket lies under XDG_RUNTIME_DIR, or else at one path a
         // user: a folder of its own, so tests running at once never take each other's.
         const QString run = d.filePath(QStringLiteral("run"));
@@ -78,25 +56,13 @@ public:
         QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), run);
-        p_.setProcessEnvironment(env);
-        p_.start(QStringLiteral("dbus-daemon"),
-                 {QStringLiteral("--config-file=") + conf.fileName(), QStringLiteral("--nofork"),
-                  QStringLiteral("--print-address=1")});
-        if (!p_.waitForStarted(10000)) return;
-        QByteArray salida;
-        while (!salida.contains('\n') && p_.waitForReadyRead(10000)) salida += p_.readAll();
-        direccion_ = QString::fromLatin1(salida.trimmed());
-    }
-    ~BusSesion() {
-        p_.terminate();
-        if (!p_.waitForFinished(5000)) p_.kill();
-        p_.waitForFinished(2000);
+        direccion_ = prueba::iniciar_bus(bus_, dir_, env, d.filePath(QStringLiteral("servicios")));
     }
     QString direccion() const { return direccion_; }
 
 private:
     QTemporaryDir dir_;
-    QProcess p_;
+    prueba::Proceso bus_;
     QString direccion_;
 };
 
@@ -142,58 +108,6 @@ bool escribir(const QString& display, const QString& texto) {
     const bool ok = p.waitForFinished(30000) && p.exitCode() == 0;
     QThread::msleep(300);
     return ok;
-}
-
-std::vector<std::int16_t> leer_raw(const QString& archivo) {
-    QFile f(archivo);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    const QByteArray b = f.readAll();
-    std::vector<std::int16_t> m(std::size_t(b.size()) / 2);
-    if (!m.empty()) std::memcpy(m.data(), b.constData(), m.size() * 2);
-    return m;
-}
-
-// 20 ms frames that carry a loud tone of about `hz`.
-int frames_con_tono(const std::vector<std::int16_t>& muestras, double hz) {
-    int cuenta = 0;
-    for (std::size_t i = 0; i + 160 <= muestras.size(); i += 160) {
-        double energia = 0;
-        int cruces = 0;
-        for (std::size_t j = i; j < i + 160; ++j) {
-            energia += double(muestras[j]) * muestras[j];
-            if (j > i && (muestras[j - 1] < 0) != (muestras[j] < 0)) ++cruces;
-        }
-        const double estimada = cruces / 2.0 / 0.02;
-        if (std::sqrt(energia / 160) > 1000 && std::abs(estimada - hz) < hz * 0.08) ++cuenta;
-    }
-    return cuenta;
-}
-
-int filas(const QString& db, const char* sql) {
-    sqlite3* c = nullptr;
-    int n = -1;
-    if (sqlite3_open_v2(db.toUtf8().constData(), &c, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(c, sql, -1, &s, nullptr) == SQLITE_OK &&
-            sqlite3_step(s) == SQLITE_ROW)
-            n = sqlite3_column_int(s, 0);
-        sqlite3_finalize(s);
-    }
-    sqlite3_close(c);
-    return n;
-}
-
-void poner_ini(const QString& carpeta, const char* seccion, const char* clave, const QString& v) {
-    const QString ruta = QDir(carpeta).filePath(QStringLiteral("config.ini"));
-    IniDocumento doc = IniDocumento::leer(ruta).value_or(IniDocumento());
-    doc.poner(QLatin1String(seccion), QLatin1String(clave), v);
-    ASSERT_TRUE(doc.escribir(ruta));
-}
-
-QString carpeta_capturas(const QString& idioma) {
-    const QString ruta = QDir::current().absoluteFilePath(QStringLiteral("../capturas/") + idioma);
-    QDir().mkpath(ruta);
-    return ruta;
 }
 
 // The notices the program raised, as the AT-SPI listener heard them.
@@ -264,15 +178,6 @@ QString hablado(const QJsonObject& c) {
     return nombre.isEmpty() ? etiquetas.join(u' ').trimmed() : nombre;
 }
 
-// Every language in the plain build; sanitizer builds, several times slower, in one.
-QStringList idiomas() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return {QStringLiteral("English")};
-#else
-    return {QStringLiteral("English"), QStringLiteral("Spanish"), QStringLiteral("Português")};
-#endif
-}
-
 class Accesibilidad : public testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -293,26 +198,11 @@ protected:
         ASSERT_TRUE(Pantalla::hay_xdotool()) << "xdotool is missing (scripts/install-deps.sh)";
     }
 
-    // A quiet network of its own on 127.18.1.`n` and a data folder that does not connect
-    // by itself.
+    // A quiet network of its own on host `n` of the suite's block and a data folder that
+    // does not connect by itself.
     void preparar(int n, const QString& idioma) {
-        red_.reset();
-        datos_ = std::make_unique<QTemporaryDir>();
-        ASSERT_TRUE(datos_->isValid());
-        sim::Red::Opciones o;
-        o.direccion = QStringLiteral("127.18.1.%1").arg(n);
-        o.agenda = false;
-        o.reintento_aprs = 5s;
-        o.intervalo_ping = 2s;
-        red_ = std::make_unique<sim::Red>(o);
-        sim::Demo demo;
-        demo.carpeta = datos_->path();
-        demo.direccion = o.direccion;
-        demo.operador = o.operador;
-        demo.operador_dmrid = o.operador_dmrid;
-        demo.idioma = idioma;
-        QString error;
-        ASSERT_TRUE(sim::preparar(demo, &error)) << error.toStdString();
+        e2e::preparar(prueba::en(prueba::red_de("a11y"), n), idioma, red_, datos_);
+        if (HasFatalFailure()) return;
         poner_ini(datos_->path(), "AUTO", "chkbox_auto", QStringLiteral("0"));
     }
 

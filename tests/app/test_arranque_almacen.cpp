@@ -8,28 +8,16 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
 #include <chrono>
 
+#include "support/llavero/llavero.h"
+
 namespace {
 
-constexpr int ESPERA_MS = 60'000;
-
-// A program started by the test and stopped when the test ends, whatever happens.
-struct Proceso {
-    QProcess p;
-    ~Proceso() {
-        if (p.state() == QProcess::NotRunning) return;
-        p.terminate();
-        if (!p.waitForFinished(10'000)) {
-            p.kill();
-            p.waitForFinished(10'000);
-        }
-    }
-};
+using namespace prueba;
 
 QString leer(const QString& ruta) {
     QFile f(ruta);
@@ -54,12 +42,8 @@ bool esperar(const std::function<bool()>& condicion, int ms = ESPERA_MS) {
 // its own (no bus socket in it), no session bus address, and a mark its descendants carry.
 QProcessEnvironment entorno(const QTemporaryDir& dir, const QString& marca) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* sub : {"home/datos", "run", "base"}) QDir(dir.path()).mkpath(sub);
-    QFile::setPermissions(dir.filePath("run"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    env.insert("HOME", dir.filePath("home"));
-    env.insert("XDG_DATA_HOME", dir.filePath("home/datos"));
-    env.insert("XDG_RUNTIME_DIR", dir.filePath("run"));
+    aislar(env, dir);
+    QDir(dir.path()).mkpath("base");
     env.remove("DBUS_SESSION_BUS_ADDRESS");
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("DRAVIK_BASE_DIR", dir.filePath("base"));
@@ -90,6 +74,13 @@ QStringList con_marca(const QString& marca) {
     return vivos;
 }
 
+// The program as an operator starts it, in the environment `env`.
+void arrancar(Proceso& programa, const QProcessEnvironment& env) {
+    programa.p.setProcessEnvironment(env);
+    programa.p.start(QDir::current().filePath("dravik_qt"), {});
+    ASSERT_TRUE(programa.p.waitForStarted(ESPERA_MS));
+}
+
 void terminar_con_sigterm(QProcess& p) {
     ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
     ASSERT_TRUE(p.waitForFinished(ESPERA_MS));
@@ -108,10 +99,8 @@ QString iniciar_pantalla(Proceso& x) {
 }
 
 TEST(ArranqueAlmacen, WithoutASessionBusNoBusIsLeftRunning) {
-    for (const char* programa : {"Xvfb", "dbus-launch"}) {
-        if (QStandardPaths::findExecutable(programa).isEmpty())
-            GTEST_SKIP() << programa << " is not installed";
-    }
+    if (const QString programa = falta({"Xvfb", "dbus-launch"}); !programa.isEmpty())
+        GTEST_SKIP() << programa.toStdString() << " is not installed";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     Proceso x;
@@ -125,9 +114,7 @@ TEST(ArranqueAlmacen, WithoutASessionBusNoBusIsLeftRunning) {
     ASSERT_NO_FATAL_FAILURE(escribir(ini, "[DEFAULTS]\npassQRZ = enclaro\n"));
 
     Proceso programa;
-    programa.p.setProcessEnvironment(env);
-    programa.p.start(QDir::current().filePath("dravik_qt"), {});
-    ASSERT_TRUE(programa.p.waitForStarted(ESPERA_MS));
+    ASSERT_NO_FATAL_FAILURE(arrancar(programa, env));
     ASSERT_TRUE(esperar([&] { return QFile::exists(dir.filePath("base/DATABASE/logbook.db3")); }));
     // Time for the window's start (and any bus it would start) to be over.
     QThread::msleep(3000);
@@ -141,34 +128,6 @@ TEST(ArranqueAlmacen, WithoutASessionBusNoBusIsLeftRunning) {
     EXPECT_TRUE(leer(ini).contains("passQRZ = enclaro"));
 }
 
-// A session bus of our own: no service is started on demand, so nothing escapes the test.
-QString iniciar_bus(Proceso& bus, const QTemporaryDir& dir, const QProcessEnvironment& env) {
-    const QString conf = dir.filePath("bus.conf");
-    QFile f(conf);
-    if (!f.open(QIODevice::WriteOnly)) return {};
-    f.write(QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen>"
-                           "<auth>EXTERNAL</auth><policy context=\"default\">"
-                           "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                           "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
-                .arg(dir.path())
-                .toUtf8());
-    f.close();
-    bus.p.setProcessEnvironment(env);
-    bus.p.start("dbus-daemon", {"--config-file=" + conf, "--nofork", "--print-address=1"});
-    QByteArray salida;
-    while (!salida.contains('\n') && bus.p.waitForReadyRead(ESPERA_MS))
-        salida += bus.p.readAllStandardOutput();
-    return QString::fromUtf8(salida).trimmed();
-}
-
-QString preguntar_bus(const QProcessEnvironment& env, const QStringList& argumentos) {
-    QProcess q;
-    q.setProcessEnvironment(env);
-    q.start("dbus-send", QStringList{"--session", "--print-reply"} + argumentos);
-    q.waitForFinished(ESPERA_MS);
-    return QString::fromUtf8(q.readAllStandardOutput());
-}
-
 // The item the program keeps for a credential, as the keyring lists it.
 bool en_el_llavero(const QProcessEnvironment& env, const QString& clave) {
     const QString r =
@@ -179,40 +138,22 @@ bool en_el_llavero(const QProcessEnvironment& env, const QString& clave) {
 }
 
 TEST(ArranqueAlmacen, APasswordLeftInClearIsMovedToTheStoreAtStart) {
-    for (const char* programa : {"dbus-daemon", "dbus-send", "gnome-keyring-daemon"}) {
-        if (QStandardPaths::findExecutable(programa).isEmpty())
-            GTEST_SKIP() << programa << " is not installed";
-    }
+    if (const QString programa = falta({"dbus-daemon", "dbus-send", "gnome-keyring-daemon"});
+        !programa.isEmpty())
+        GTEST_SKIP() << programa.toStdString() << " is not installed";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QProcessEnvironment env = entorno(dir, QUuid::createUuid().toString(QUuid::WithoutBraces));
     env.remove("DISPLAY");
-    Proceso bus;
-    const QString direccion = iniciar_bus(bus, dir, env);
-    ASSERT_FALSE(direccion.isEmpty()) << bus.p.readAllStandardError().toStdString();
-    env.insert("DBUS_SESSION_BUS_ADDRESS", direccion);
-    // The login keyring, made and unlocked with a throwaway password read from stdin.
-    Proceso llavero;
-    llavero.p.setProcessEnvironment(env);
-    llavero.p.start("gnome-keyring-daemon", {"--foreground", "--unlock", "--components=secrets"});
-    ASSERT_TRUE(llavero.p.waitForStarted(ESPERA_MS));
-    llavero.p.write("prueba");
-    llavero.p.waitForBytesWritten(ESPERA_MS);
-    llavero.p.closeWriteChannel();
-    ASSERT_TRUE(esperar([&] {
-        return preguntar_bus(
-                   env, {"--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                         "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.secrets"})
-            .contains("boolean true");
-    })) << llavero.p.readAllStandardError().toStdString();
+    Proceso bus, llavero;
+    const QString fallo = iniciar_bus_con_llavero(bus, llavero, dir, env);
+    ASSERT_TRUE(fallo.isEmpty()) << fallo.toStdString();
     ASSERT_FALSE(en_el_llavero(env, "passQRZ"));
 
     const QString ini = dir.filePath("base/config.ini");
     ASSERT_NO_FATAL_FAILURE(escribir(ini, "[DEFAULTS]\nmyCall = LU1ABC\npassQRZ = enclaro\n"));
     Proceso programa;
-    programa.p.setProcessEnvironment(env);
-    programa.p.start(QDir::current().filePath("dravik_qt"), {});
-    ASSERT_TRUE(programa.p.waitForStarted(ESPERA_MS));
+    ASSERT_NO_FATAL_FAILURE(arrancar(programa, env));
     // Nobody opens the settings or uploads anything: start-up alone moves it.
     EXPECT_TRUE(esperar([&] { return !leer(ini).contains("passQRZ"); })) << leer(ini).toStdString();
     EXPECT_TRUE(en_el_llavero(env, "passQRZ"));

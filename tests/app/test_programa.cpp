@@ -91,7 +91,7 @@ TEST(Programa, TermEndsTheProgramWhileAStartUpBoxWaits) {
     ASSERT_TRUE(base.isValid());
     QProcessEnvironment env = entorno_de(base);
     // Refused at once: the box about the registry comes up as soon as the loop runs.
-    env.insert(QStringLiteral("DRAVIK_URL_USERS"), QStringLiteral("https://127.0.0.1:1"));
+    env.insert(QStringLiteral("DRAVIK_URL_USERS"), QStringLiteral("https://127.11.0.2:1"));
     QProcess p;
     p.setProcessEnvironment(env);
     ASSERT_NO_FATAL_FAILURE(

@@ -6,9 +6,7 @@
 #include <QString>
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+#include "support/impresion.h"
 
 inline QString leer_archivo(const QString& ruta) {
     QFile f(ruta);

@@ -12,64 +12,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
-#include <chrono>
 #include <memory>
 #include <thread>
 
 #include "core/ayudas.h"
 #include "core/config.h"
 #include "core/credenciales.h"
+#include "support/llavero/llavero.h"
 
 namespace {
 
-constexpr int ESPERA_MS = 60'000;
-
-// A program started by the test and stopped when the test ends, whatever happens.
-struct Proceso {
-    QProcess p;
-    ~Proceso() {
-        if (p.state() == QProcess::NotRunning) return;
-        p.terminate();
-        if (!p.waitForFinished(10'000)) {
-            p.kill();
-            p.waitForFinished(10'000);
-        }
-    }
-};
-
-// A session bus of our own: no service is started on demand, so nothing escapes the test.
-QString iniciar_bus(Proceso& bus, const QTemporaryDir& dir, const QProcessEnvironment& env) {
-    const QString conf = dir.filePath("bus.conf");
-    QFile f(conf);
-    if (!f.open(QIODevice::WriteOnly)) return {};
-    f.write(QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen>"
-                           "<auth>EXTERNAL</auth><policy context=\"default\">"
-                           "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                           "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
-                .arg(dir.path())
-                .toUtf8());
-    f.close();
-    bus.p.setProcessEnvironment(env);
-    bus.p.start(QStringLiteral("dbus-daemon"),
-                {"--config-file=" + conf, "--nofork", "--print-address=1"});
-    QByteArray salida;
-    while (!salida.contains('\n') && bus.p.waitForReadyRead(ESPERA_MS)) {
-        salida += bus.p.readAllStandardOutput();
-    }
-    return QString::fromUtf8(salida).trimmed();
-}
-
-bool nombre_en_el_bus(const QProcessEnvironment& env, const QString& nombre) {
-    QProcess q;
-    q.setProcessEnvironment(env);
-    q.start(QStringLiteral("dbus-send"),
-            {"--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-             "org.freedesktop.DBus.NameHasOwner", "string:" + nombre});
-    return q.waitForFinished(ESPERA_MS) && q.readAllStandardOutput().contains("boolean true");
-}
+using namespace prueba;
 
 // Runs one disabled test of this program in a child with the given environment.
 void ejecutar_hijo(const char* prueba, const QProcessEnvironment& env) {
@@ -89,13 +43,7 @@ void ejecutar_hijo(const char* prueba, const QProcessEnvironment& env) {
 // The environment of a child: its own home, so nothing it does reaches the user's.
 QProcessEnvironment entorno_aislado(const QTemporaryDir& dir) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    QDir(dir.path()).mkpath("home/datos");
-    QDir(dir.path()).mkpath("run");
-    QFile::setPermissions(dir.filePath("run"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    env.insert("HOME", dir.filePath("home"));
-    env.insert("XDG_DATA_HOME", dir.filePath("home/datos"));
-    env.insert("XDG_RUNTIME_DIR", dir.filePath("run"));
+    aislar(env, dir);
     env.remove("DISPLAY");
     env.insert("DRAVIK_PRUEBA_HIJO", "1");
     return env;
@@ -112,34 +60,14 @@ std::unique_ptr<QCoreApplication> aplicacion() {
 }  // namespace
 
 TEST(CredencialesDelSistema, RoundTripThroughARealKeyring) {
-    for (const char* programa : {"dbus-daemon", "dbus-send", "gnome-keyring-daemon"}) {
-        if (QStandardPaths::findExecutable(programa).isEmpty()) {
-            GTEST_SKIP() << programa << " is not installed";
-        }
-    }
+    if (const QString programa = falta({"dbus-daemon", "dbus-send", "gnome-keyring-daemon"});
+        !programa.isEmpty())
+        GTEST_SKIP() << programa.toStdString() << " is not installed";
     QTemporaryDir dir;
     QProcessEnvironment env = entorno_aislado(dir);
-    Proceso bus;
-    const QString direccion = iniciar_bus(bus, dir, env);
-    ASSERT_FALSE(direccion.isEmpty()) << bus.p.readAllStandardError().toStdString();
-    env.insert("DBUS_SESSION_BUS_ADDRESS", direccion);
-
-    // The login keyring is made and unlocked with a throwaway password read from stdin.
-    Proceso llavero;
-    llavero.p.setProcessEnvironment(env);
-    llavero.p.start(QStringLiteral("gnome-keyring-daemon"),
-                    {"--foreground", "--unlock", "--components=secrets"});
-    ASSERT_TRUE(llavero.p.waitForStarted(ESPERA_MS));
-    llavero.p.write("prueba");
-    llavero.p.waitForBytesWritten(ESPERA_MS);
-    llavero.p.closeWriteChannel();
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(ESPERA_MS);
-    bool listo = false;
-    while (!(listo = nombre_en_el_bus(env, "org.freedesktop.secrets")) &&
-           llavero.p.state() == QProcess::Running && std::chrono::steady_clock::now() < limite) {
-        QThread::msleep(100);
-    }
-    ASSERT_TRUE(listo) << llavero.p.readAllStandardError().toStdString();
+    Proceso bus, llavero;
+    const QString fallo = iniciar_bus_con_llavero(bus, llavero, dir, env);
+    ASSERT_TRUE(fallo.isEmpty()) << fallo.toStdString();
 
     ejecutar_hijo("CredencialesHijo.DISABLED_AlmacenReal", env);
 }

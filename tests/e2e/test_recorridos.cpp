@@ -18,18 +18,17 @@
 #include <functional>
 #include <memory>
 
-#include "core/ini.h"
+#include "comun.h"
 #include "core/logbook/logbook.h"
-#include "datos_demo.h"
 #include "pantalla.h"
 #include "programa.h"
 #include "red.h"
+#include "support/direcciones.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using e2e::Pantalla;
-using e2e::Programa;
+using namespace e2e;
 
 // Part of the window's title in every language.
 const QString VENTANA = QStringLiteral("Version");
@@ -37,76 +36,8 @@ const QString VENTANA = QStringLiteral("Version");
 // Start-up connects 10 s after the settings are applied; a sanitizer build is slower.
 constexpr auto CONEXION = 90s;
 
-bool esperar(const std::function<bool()>& condicion, std::chrono::milliseconds limite) {
-    const auto fin = std::chrono::steady_clock::now() + limite;
-    while (!condicion()) {
-        if (std::chrono::steady_clock::now() > fin) return false;
-        QThread::msleep(100);
-    }
-    return true;
-}
-
-std::vector<std::int16_t> leer_raw(const QString& archivo) {
-    QFile f(archivo);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    const QByteArray b = f.readAll();
-    std::vector<std::int16_t> m(std::size_t(b.size()) / 2);
-    if (!m.empty()) std::memcpy(m.data(), b.constData(), m.size() * 2);
-    return m;
-}
-
-// 20 ms frames of `muestras` that carry a loud tone of about `hz`, counted by zero crossings.
-int frames_con_tono(const std::vector<std::int16_t>& muestras, double hz) {
-    int cuenta = 0;
-    for (std::size_t i = 0; i + 160 <= muestras.size(); i += 160) {
-        double energia = 0;
-        int cruces = 0;
-        for (std::size_t j = i; j < i + 160; ++j) {
-            energia += double(muestras[j]) * muestras[j];
-            if (j > i && (muestras[j - 1] < 0) != (muestras[j] < 0)) ++cruces;
-        }
-        const double estimada = cruces / 2.0 / 0.02;
-        if (std::sqrt(energia / 160) > 1000 && std::abs(estimada - hz) < hz * 0.08) ++cuenta;
-    }
-    return cuenta;
-}
-
 std::vector<master_prueba::Frame> tono(double hz, std::chrono::milliseconds largo) {
     return master_prueba::frames_de_tono(hz, largo, 0.3);
-}
-
-QString valor_ini(const QString& carpeta, const char* seccion, const char* clave) {
-    const auto doc = IniDocumento::leer(QDir(carpeta).filePath(QStringLiteral("config.ini")));
-    return doc ? doc->valor(QLatin1String(seccion), QLatin1String(clave)).value_or(QString())
-               : QString();
-}
-
-void poner_ini(const QString& carpeta, const char* seccion, const char* clave, const QString& v) {
-    const QString ruta = QDir(carpeta).filePath(QStringLiteral("config.ini"));
-    IniDocumento doc = IniDocumento::leer(ruta).value_or(IniDocumento());
-    doc.poner(QLatin1String(seccion), QLatin1String(clave), v);
-    ASSERT_TRUE(doc.escribir(ruta));
-}
-
-int filas(const QString& db, const char* sql) {
-    sqlite3* c = nullptr;
-    int n = -1;
-    if (sqlite3_open_v2(db.toUtf8().constData(), &c, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(c, sql, -1, &s, nullptr) == SQLITE_OK &&
-            sqlite3_step(s) == SQLITE_ROW)
-            n = sqlite3_column_int(s, 0);
-        sqlite3_finalize(s);
-    }
-    sqlite3_close(c);
-    return n;
-}
-
-// Where the pictures of a run are kept: beside the build's programs.
-QString carpeta_capturas(const QString& idioma) {
-    const QString ruta = QDir::current().absoluteFilePath(QStringLiteral("../capturas/") + idioma);
-    QDir().mkpath(ruta);
-    return ruta;
 }
 
 class Recorrido : public testing::Test {
@@ -124,26 +55,11 @@ protected:
         pantalla_.reset();
     }
 
-    // A network of its own on 127.0.82.`n`, quiet unless asked, and a prepared data folder.
+    // A network of its own on host `n` of the suite's block, quiet unless asked, and a
+    // prepared data folder.
     void preparar(int n, const QString& idioma = QStringLiteral("English")) {
         ASSERT_TRUE(pantalla_->activa()) << "Xvfb did not start";
-        red_.reset();
-        datos_ = std::make_unique<QTemporaryDir>();
-        ASSERT_TRUE(datos_->isValid());
-        sim::Red::Opciones o;
-        o.direccion = QStringLiteral("127.0.82.%1").arg(n);
-        o.agenda = false;
-        o.reintento_aprs = 5s;
-        o.intervalo_ping = 2s;
-        red_ = std::make_unique<sim::Red>(o);
-        sim::Demo demo;
-        demo.carpeta = datos_->path();
-        demo.direccion = o.direccion;
-        demo.operador = o.operador;
-        demo.operador_dmrid = o.operador_dmrid;
-        demo.idioma = idioma;
-        QString error;
-        ASSERT_TRUE(sim::preparar(demo, &error)) << error.toStdString();
+        e2e::preparar(prueba::en(prueba::red_de("e2e"), n), idioma, red_, datos_);
     }
 
     std::unique_ptr<Programa> programa() {
@@ -264,16 +180,6 @@ TEST_F(Recorrido, LogbookAndSettingsSurviveARestart) {
         // Closing keeps the window's geometry for the next start.
         EXPECT_FALSE(valor_ini(datos_->path(), "UI", "ventana").isEmpty());
     }
-}
-
-// Every language in the plain build; sanitizer builds, several times slower, go through the
-// tabs in one, since the pictures are kept from the plain build.
-QStringList idiomas() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return {QStringLiteral("English")};
-#else
-    return {QStringLiteral("Spanish"), QStringLiteral("English"), QStringLiteral("Português")};
-#endif
 }
 
 // Every tab of the window in each language, as pictures kept with the build. Not

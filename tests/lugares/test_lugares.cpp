@@ -10,10 +10,7 @@
 #include <QTemporaryDir>
 
 #include "core/core.h"
-
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+#include "support/impresion.h"
 
 namespace {
 

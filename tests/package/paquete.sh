@@ -137,7 +137,7 @@ instalado() {
     done
 
     # Every outside address points at a closed loopback port: the run stays on this machine.
-    local nadie=https://127.0.0.1:9
+    local nadie=https://127.19.0.1:9
     (cd "$cwd" && exec "${como[@]}" env -i \
         HOME="$casa" PATH="$raiz/usr/bin:/usr/bin:/bin" DISPLAY="$pantalla" \
         LANG=C.UTF-8 DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent \

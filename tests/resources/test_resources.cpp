@@ -20,34 +20,12 @@
 #include <vector>
 
 #include "core/core.h"
+#include "support/aplicacion/aplicacion.h"
 
 namespace {
 
 QString recurso(const QString& relativo) {
     return core::resource_path(relativo);
-}
-
-// One application object for the whole program (fonts and style sheets need it), made
-// before the first test and destroyed before the program's exit handlers run.
-class Aplicacion : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        app_ = std::make_unique<QApplication>(argc_, argv_);
-    }
-    void TearDown() override { app_.reset(); }
-    static QApplication& app() { return *app_; }
-
-private:
-    int argc_ = 1;
-    char nombre_[15] = "test_resources";
-    char* argv_[2] = {nombre_, nullptr};
-    static inline std::unique_ptr<QApplication> app_;
-};
-[[maybe_unused]] auto* const g_aplicacion = ::testing::AddGlobalTestEnvironment(new Aplicacion);
-
-QApplication& app() {
-    return Aplicacion::app();
 }
 
 QJsonObject tabla_de_prefijos() {
@@ -130,7 +108,7 @@ TEST(Banderas, CabenEnCienPorCienYLaFotoVaciaEsCuadrada) {
 }
 
 TEST(Fuentes, SeRegistranConSusFamilias) {
-    app();
+    aplicacion();
     const QStringList archivos = QDir(recurso("DATA/fonts")).entryList({"*.ttf"}, QDir::Files);
     ASSERT_GE(archivos.size(), 4);
     QSet<QString> familias;
@@ -171,7 +149,7 @@ TEST(Sonido, LaAlarmaSeDecodifica) {
 }
 
 TEST(Iconos, SeCarganTodos) {
-    app();
+    aplicacion();
     QImageReader ico(recurso("DATA/icon.ico"));
     EXPECT_TRUE(ico.canRead()) << ico.errorString().toStdString();
     EXPECT_GE(ico.imageCount(), 3);
@@ -206,16 +184,16 @@ TEST(Tema, SeAplicaSinErroresYSusImagenesExisten) {
     }
     EXPECT_GT(imagenes, 0);
 
-    app();
+    aplicacion();
     QDir::setSearchPaths("img", {recurso("DATA")});
     g_avisos.clear();
     const QtMessageHandler anterior = qInstallMessageHandler(capturar);
-    app().setStyleSheet(tema);
+    aplicacion().setStyleSheet(tema);
     QWidget ventana;  // polishing a widget makes the toolkit parse the sheet
     ventana.ensurePolished();
     qInstallMessageHandler(anterior);
     EXPECT_TRUE(g_avisos.isEmpty()) << g_avisos.join("\n").toStdString();
-    app().setStyleSheet({});
+    aplicacion().setStyleSheet({});
 }
 
 }  // namespace

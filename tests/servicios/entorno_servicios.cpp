@@ -50,10 +50,6 @@ const auto* registrado = ::testing::AddGlobalTestEnvironment(new Entorno);
 
 }  // namespace
 
-void poner(const char* clave, const QString& valor) {
-    qputenv((QByteArray("DRAVIK_") + clave).constData(), valor.toUtf8());
-}
-
 void ConDatos::SetUp() {
     ASSERT_TRUE(datos_.isValid());
     poner("BASE_DIR", datos_.path());

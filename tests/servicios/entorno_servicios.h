@@ -5,11 +5,9 @@
 #include <QString>
 #include <QTemporaryDir>
 
-namespace prueba {
+#include "support/entorno.h"
 
-// Sets DRAVIK_<clave>. Every key this suite uses is set once before any test runs, so a
-// later change only replaces a value (never grows the environment under a running thread).
-void poner(const char* clave, const QString& valor);
+namespace prueba {
 
 class ConDatos : public ::testing::Test {
 protected:

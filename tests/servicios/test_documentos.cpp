@@ -36,7 +36,7 @@ std::vector<int> leer_todo(const QString& host) {
 }
 
 TEST_F(Documentos, EachFetchReadsItsDocument) {
-    ServidorHttps srv("127.0.2.32");
+    ServidorHttps srv("127.14.1.32");
     apuntar(srv);
     srv.ruta("/masters.json", Respuesta::json(R"([{"name":"Uno","master":"uno.example"},
         {"name":"Dos","master":"dos.example","extra":1}])"));
@@ -53,11 +53,11 @@ TEST_F(Documentos, EachFetchReadsItsDocument) {
 
     EXPECT_EQ(servicios::servidores("EA1ABC"),
               (std::vector<Master>{{"Uno", "uno.example"}, {"Dos", "dos.example"}}));
-    EXPECT_EQ(servicios::salas("127.0.2.32"), (std::vector<Sala>{{" Sala1 ", "ar", "public"}}));
-    EXPECT_EQ(servicios::activos("127.0.2.32"),
+    EXPECT_EQ(servicios::salas("127.14.1.32"), (std::vector<Sala>{{" Sala1 ", "ar", "public"}}));
+    EXPECT_EQ(servicios::activos("127.14.1.32"),
               (std::vector<Activo>{{"LU1ABC", " hola ", "SALA1", "Jan 1, 1970, 12:00:20 AM"}}));
     EXPECT_EQ(
-        servicios::whois("127.0.2.32"),
+        servicios::whois("127.14.1.32"),
         (std::vector<Whois>{{"LU1ABC", "SALA1", "WINDOWS", "Mon, 01 Jan 2024 10:00:00 GMT", "0.13"},
                             {"EA1ABC", "X", "ANDROID", "t", ""}}));
     EXPECT_EQ(servicios::clusters(), (std::vector<Spot>{{"LU1ABC", "IOTA", "01/02/2024", "SALA1",
@@ -89,34 +89,34 @@ TEST_F(Documentos, BadDocumentsGiveTheEmptyResult) {
         {"status 201 with a list", Respuesta::json("[]", 201), {0, 0, -1, -1, -1}},
         {"slow but within the time-out", lenta, {0, 0, 0, 0, 0}},
     };
-    ServidorHttps srv("127.0.2.33");
+    ServidorHttps srv("127.14.1.33");
     apuntar(srv);
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.caso);
         for (const char* ruta : RUTAS) srv.ruta(ruta, c.respuesta);
-        EXPECT_EQ(leer_todo("127.0.2.33"), c.esperado);
+        EXPECT_EQ(leer_todo("127.14.1.33"), c.esperado);
     }
     {
         SCOPED_TRACE("redirected to the document");
         srv.ruta("/destino", Respuesta::json(R"([{"Call":"A","room":"B","device":"WINDOWS",
             "name":"N","master":"M","callsign":"C"}])"));
         for (const char* ruta : RUTAS) srv.ruta(ruta, Respuesta::redireccion(srv.url("/destino")));
-        EXPECT_EQ(leer_todo("127.0.2.33"), (std::vector<int>{1, 1, 1, 1, 1}));
+        EXPECT_EQ(leer_todo("127.14.1.33"), (std::vector<int>{1, 1, 1, 1, 1}));
     }
     {
         SCOPED_TRACE("no server");
         prueba::poner("MASTER_WEB_PORT", "1");
         for (const char* clave : {"URL_MASTERS", "URL_ORVANE"}) {
-            prueba::poner(clave, "https://127.0.2.33:1");
+            prueba::poner(clave, "https://127.14.1.33:1");
         }
-        EXPECT_EQ(leer_todo("127.0.2.33"), (std::vector<int>{0, 0, -1, -1, -1}));
+        EXPECT_EQ(leer_todo("127.14.1.33"), (std::vector<int>{0, 0, -1, -1, -1}));
     }
 }
 
 // Entries with a missing field this program reads, or with a non-text where a text is
 // due, are left out; the rest of the list stays.
 TEST_F(Documentos, BadEntriesAreLeftOut) {
-    ServidorHttps srv("127.0.2.34");
+    ServidorHttps srv("127.14.1.34");
     apuntar(srv);
     srv.ruta("/masters.json", Respuesta::json(R"([{"name":"A","master":"a"},{"name":"B"},
         {"master":"c"},{"name":5,"master":"d"},{"name":"E","master":"e"}])"));
@@ -127,18 +127,18 @@ TEST_F(Documentos, BadEntriesAreLeftOut) {
         "loggedInTime":"t","appVersion":13},{"room":"R"},{"Call":"B","device":"ANDROID"}])"));
 
     EXPECT_EQ(servicios::servidores("EA1ABC"), (std::vector<Master>{{"A", "a"}, {"E", "e"}}));
-    EXPECT_EQ(servicios::salas("127.0.2.34"),
+    EXPECT_EQ(servicios::salas("127.14.1.34"),
               (std::vector<Sala>{{"A", "ar", "x"}, {"C", "", ""}, {"D", "", "local"}}));
-    EXPECT_EQ(servicios::whois("127.0.2.34"), (std::vector<Whois>{{"B", "", "ANDROID", "", ""}}));
+    EXPECT_EQ(servicios::whois("127.14.1.34"), (std::vector<Whois>{{"B", "", "ANDROID", "", ""}}));
 }
 
 TEST_F(Documentos, MasterHostMustBeAPlainHostName) {
-    ServidorHttps srv("127.0.2.35");
+    ServidorHttps srv("127.14.1.35");
     apuntar(srv);
     srv.ruta("/api/rooms4.json", Respuesta::json(R"([{"room":"A","country":"ar","type":"x"}])"));
-    EXPECT_EQ(servicios::salas("127.0.2.35").size(), 1u);
+    EXPECT_EQ(servicios::salas("127.14.1.35").size(), 1u);
     for (const char* host :
-         {"", "127.0.2.35/evil?", "127.0.2.35#x", "user@127.0.2.35", "a b", "127.0.2.35:1/"}) {
+         {"", "127.14.1.35/evil?", "127.14.1.35#x", "user@127.14.1.35", "a b", "127.14.1.35:1/"}) {
         SCOPED_TRACE(host);
         EXPECT_TRUE(servicios::salas(host).empty());
         EXPECT_FALSE(servicios::whois(host).has_value());
@@ -147,7 +147,7 @@ TEST_F(Documentos, MasterHostMustBeAPlainHostName) {
 }
 
 TEST_F(Documentos, HiddenMasterOnlyForDevelopers) {
-    ServidorHttps srv("127.0.2.36");
+    ServidorHttps srv("127.14.1.36");
     apuntar(srv);
     srv.ruta("/masters.json", Respuesta::json(R"([{"name":"Uno","master":"uno"},
         {"name":"QX4NEB","master":"oculto"},{"name":"Dos","master":"dos"}])"));
@@ -166,7 +166,7 @@ TEST_F(Documentos, HiddenMasterOnlyForDevelopers) {
 }
 
 TEST_F(Documentos, PublishingSendsTheFormAndReturnsTheStatus) {
-    ServidorHttps srv("127.0.2.37");
+    ServidorHttps srv("127.14.1.37");
     apuntar(srv);
     const servicios::Actividad datos{"01/02/2024",           "13:05", "SALA & 1", "Dravik",
                                      "IOTA=SA-001 50%\nQRV", "LU1ABC"};
@@ -204,12 +204,12 @@ TEST_F(Documentos, PublishingSendsTheFormAndReturnsTheStatus) {
                                                      {"callsign", "LU1ABC"}};
     EXPECT_EQ(ps[0].formulario(), esperado);
 
-    prueba::poner("URL_ORVANE", "https://127.0.2.37:1");
+    prueba::poner("URL_ORVANE", "https://127.14.1.37:1");
     EXPECT_EQ(servicios::publicar_actividad(datos), std::nullopt);
 }
 
 TEST_F(Documentos, DmrIds) {
-    ServidorHttps srv("127.0.2.38");
+    ServidorHttps srv("127.14.1.38");
     apuntar(srv);
     const struct {
         const char* caso;
@@ -272,7 +272,7 @@ QByteArray registro_grande(int filas) {
 }
 
 TEST_F(Descarga, ReplacesTheRegistryWhole) {
-    ServidorHttps srv("127.0.2.39");
+    ServidorHttps srv("127.14.1.39");
     apuntar(srv);
     for (bool sin_longitud : {false, true}) {
         SCOPED_TRACE(sin_longitud ? "chunked" : "Content-Length");
@@ -289,7 +289,7 @@ TEST_F(Descarga, ReplacesTheRegistryWhole) {
 }
 
 TEST_F(Descarga, FailureLeavesTheOldFile) {
-    ServidorHttps srv("127.0.2.40");
+    ServidorHttps srv("127.14.1.40");
     apuntar(srv);
     Respuesta cortada;
     cortada.generado = 1024 * 1024;
@@ -297,7 +297,7 @@ TEST_F(Descarga, FailureLeavesTheOldFile) {
     Respuesta cortada_sin_longitud = cortada;
     cortada_sin_longitud.sin_longitud = true;
     Respuesta redirigida_a_http = Respuesta::redireccion(
-        QStringLiteral("http://127.0.2.40:%1/static/user.csv").arg(srv.puerto()));
+        QStringLiteral("http://127.14.1.40:%1/static/user.csv").arg(srv.puerto()));
     const struct {
         const char* caso;
         Respuesta respuesta;

@@ -224,7 +224,7 @@ protected:
         return todos;
     }
 
-    ServidorHttps srv_{"127.0.2.50"};
+    ServidorHttps srv_{"127.14.1.50"};
 };
 
 TEST_F(Foto, FetchedScaledToExactly100x100AndCached) {
@@ -368,7 +368,7 @@ TEST_F(Foto, RefusedImages) {
     srv_.ruta("/pics/enorme.png", imagen(enorme));
     // An image named by a plain http address is never fetched.
     srv_.ruta("/db/RF1AAJ",
-              pagina(QStringLiteral("http://127.0.2.50:%1/pics/j.png").arg(srv_.puerto())));
+              pagina(QStringLiteral("http://127.14.1.50:%1/pics/j.png").arg(srv_.puerto())));
     srv_.ruta("/pics/j.png", imagen(png(10, 10)));
     for (const char* call : {"RF1AAI", "RF1AAJ"}) {
         SCOPED_TRACE(call);

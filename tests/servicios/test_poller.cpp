@@ -101,7 +101,7 @@ TEST(Poller, StopEndsTheWaitAndReleasesTheThread) {
 
 // A poller stopped while its fetch is in flight returns at once and delivers nothing.
 TEST(Poller, StoppedMidFetchDeliversNothing) {
-    prueba::ServidorHttps srv("127.0.2.48");
+    prueba::ServidorHttps srv("127.14.1.48");
     prueba::Respuesta lenta = prueba::Respuesta::json(
         R"([{"Call":"A","room":"R","device":"WINDOWS","loggedInTime":"t"}])");
     lenta.demora = 2s;
@@ -115,7 +115,7 @@ TEST(Poller, StoppedMidFetchDeliversNothing) {
     auto p = std::make_unique<Poller>(
         0.01,
         [resultados, testigo] {
-            auto r = servicios::whois("127.0.2.48");
+            auto r = servicios::whois("127.14.1.48");
             if (r) ++*resultados;
             return r;
         },

@@ -1,11 +1,10 @@
 #pragma once
-// One QApplication for the whole test program, made before the first test and destroyed
-// after the last, on the offscreen platform unless another was chosen.
+// What the tests of the interface's own units share: the suite's application, and colours
+// compared as rendered.
 #include <gtest/gtest.h>
-#include <QApplication>
 #include <QColor>
 
-QApplication& aplicacion();
+#include "support/aplicacion/aplicacion.h"
 
 class ConAplicacion : public ::testing::Test {};
 

@@ -4,11 +4,8 @@
 
 #include <QFile>
 
-#if !defined(_WIN32) || defined(__CYGWIN__)
-#include <glob.h>
-#endif
-
 #include "core/config.h"
+#include "core/plataforma/plataforma.h"
 
 namespace {
 
@@ -219,36 +216,18 @@ QStringList SerialPTT::sondear(const QStringList& candidatos) {
     return abiertos;
 }
 
-namespace {
-
-QStringList rutas_que_casan(const char* patron) {
-    QStringList rutas;
-#if !defined(_WIN32) || defined(__CYGWIN__)
-    glob_t encontradas{};
-    if (glob(patron, 0, nullptr, &encontradas) == 0) {
-        for (std::size_t i = 0; i < encontradas.gl_pathc; ++i) {
-            rutas << QFile::decodeName(encontradas.gl_pathv[i]);
-        }
-    }
-    globfree(&encontradas);
-#else
-    Q_UNUSED(patron);
-#endif
-    return rutas;
-}
-
-}  // namespace
-
 Plataforma plataforma_actual() {
-#if defined(_WIN32) && !defined(__CYGWIN__)
-    return Plataforma::Windows;
-#elif defined(__APPLE__)
-    return Plataforma::MacOS;
-#elif defined(__linux__) || defined(__CYGWIN__)
-    return Plataforma::Linux;
-#else
+    switch (plataforma::actual()) {
+        case plataforma::Sistema::windows:
+            return Plataforma::Windows;
+        case plataforma::Sistema::linux_:
+            return Plataforma::Linux;
+        case plataforma::Sistema::macos:
+            return Plataforma::MacOS;
+        case plataforma::Sistema::otro:
+            break;
+    }
     return Plataforma::Otra;
-#endif
 }
 
 QStringList candidatos_serie(Plataforma plataforma) {
@@ -258,10 +237,10 @@ QStringList candidatos_serie(Plataforma plataforma) {
             for (int i = 1; i <= 256; ++i) candidatos << QStringLiteral("COM%1").arg(i);
             break;
         case Plataforma::Linux:
-            candidatos = rutas_que_casan("/dev/tty[A-Za-z]*");
+            candidatos = plataforma::rutas_que_casan("/dev/tty[A-Za-z]*");
             break;
         case Plataforma::MacOS:
-            candidatos = rutas_que_casan("/dev/tty.*");
+            candidatos = plataforma::rutas_que_casan("/dev/tty.*");
             break;
         case Plataforma::Otra:
             break;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/plataforma/plataforma.h"
 #include "core/updater/libzip.h"
 
 namespace updater {
@@ -109,11 +110,7 @@ bool desempaquetar(const QString& archivo, const QString& destino, FalloDescarga
     motivo = FalloDescarga::no_valido;
     if (!libzip().abierta()) return false;
     int err = 0;
-#ifdef Q_OS_WIN
-    const QByteArray nombre_zip = archivo.toUtf8();  // libzip takes UTF-8 names there
-#else
-    const QByteArray nombre_zip = QFile::encodeName(archivo);
-#endif
+    const QByteArray nombre_zip = plataforma::ruta_para_c(archivo);
     Zip z(libzip().open(nombre_zip.constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err));
     if (!z) return false;
 

@@ -16,13 +16,8 @@
 #include "core/core.h"
 #include "core/entorno.h"
 #include "core/net/http.h"
+#include "core/plataforma/plataforma.h"
 #include "core/updater/desempaquetar.h"
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace updater {
 namespace {
@@ -41,18 +36,6 @@ std::optional<Orden> g_pendiente;
 
 fs::path ruta(const QString& s) {
     return fs::path(s.toStdU16String());
-}
-
-QString ejecutable_actual() {
-#ifdef Q_OS_WIN
-    wchar_t buf[32768];
-    const DWORD n = GetModuleFileNameW(nullptr, buf, DWORD(std::size(buf)));
-    return QDir::fromNativeSeparators(QString::fromWCharArray(buf, int(n)));
-#elif defined(Q_OS_LINUX)
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-#else
-    return {};
-#endif
 }
 
 // The AppImage this program runs from, or an empty text.
@@ -195,12 +178,10 @@ bool bajar(const Paquete& paquete, const QString& destino, const std::function<v
         {.timeout = std::chrono::seconds(30), .plazo = PLAZO_PAQUETE, .limite = LIMITE_PAQUETE});
     escrito = escrito && f.flush();
     if (!escrito) fallo = fallo_de_archivo(f);
-#ifndef Q_OS_WIN
-    if (escrito && ::fsync(f.handle()) != 0) {
+    if (escrito && !plataforma::a_disco(f.handle())) {
         escrito = false;
         fallo = errno == ENOSPC ? FalloDescarga::disco_lleno : FalloDescarga::disco;
     }
-#endif
     f.close();
     if (!escrito || cancelar.load()) return false;
     if (!es_exito(r)) {
@@ -262,13 +243,18 @@ bool copiar(const fs::path& origen, const fs::path& destino, bool raiz) {
 
 Instalacion instalacion_actual() {
     Instalacion i;
-#ifdef Q_OS_WIN
-    i.sistema = Sistema::windows;
-#elif defined(Q_OS_LINUX)
-    i.sistema = Sistema::linux_;
-#endif
+    switch (plataforma::actual()) {
+        case plataforma::Sistema::windows:
+            i.sistema = Sistema::windows;
+            break;
+        case plataforma::Sistema::linux_:
+            i.sistema = Sistema::linux_;
+            break;
+        default:
+            break;  // no package of its own
+    }
     i.carpeta = core::BASE_DIR();
-    i.ejecutable = ejecutable_actual();
+    i.ejecutable = plataforma::ejecutable();
     i.entorno = entorno_inicial();
     return i;
 }

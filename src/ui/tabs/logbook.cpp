@@ -29,6 +29,7 @@
 #include "core/logbook/adif.h"
 #include "core/logbook/logbook.h"
 #include "core/logbook/subidas.h"
+#include "core/plataforma/plataforma.h"
 #include "lang/formato.h"
 #include "ui/ayudas.h"
 #include "ui/buzon.h"
@@ -605,12 +606,8 @@ void LogbookTab::exportar() {
                 [&](const QString& trozo) {
                     // The operator cancelled, or the program is ending: the file stays as it was.
                     if (e->parar || parada_salida().is_set()) return false;
-#ifdef Q_OS_WIN
                     const QByteArray bytes =
-                        codificar.encode(QString(trozo).replace(QLatin1Char('\n'), u"\r\n"));
-#else
-                    const QByteArray bytes = codificar.encode(trozo);
-#endif
+                        codificar.encode(plataforma::con_fines_de_linea(trozo));
                     if (codificar.hasError()) {
                         falla = QDir::toNativeSeparators(ruta);
                         return false;

@@ -1,0 +1,1 @@
+QString b = QStringLiteral("127.30.1.%1").arg(2);

@@ -1,0 +1,8 @@
+#pragma once
+// Qt text in GoogleTest's messages, as the text itself rather than its bytes.
+#include <QString>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
