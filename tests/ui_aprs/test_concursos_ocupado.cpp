@@ -84,6 +84,11 @@ TEST_F(ConcursosOcupados, AReadThatTimesOutIsToldAndALaterOneShowsTheList) {
         << guion_.cajas[0].texto.toStdString();
     EXPECT_TRUE(guion_.cajas[0].texto.contains(QLatin1String("locked")));
     EXPECT_TRUE(nombres(panel).isEmpty());
+    // Another reload meanwhile (a contest contact asks for one) is told on the line only.
+    panel.cargar();
+    EXPECT_GT(vueltas_mientras([&] { return panel.ocupado(); }), 10);
+    EXPECT_EQ(guion_.cajas.size(), 1u);
+    EXPECT_TRUE(estado->text().startsWith(QLatin1String("The contests could not be read")));
 
     otro->soltar();
     panel.cargar();

@@ -111,11 +111,14 @@ void ConcursosWidget::cargar(std::optional<qint64> id_concurso) {
         [this, lectura, objetivo](const bd::Resultado<QList<concursos::Concurso>>& r) {
             if (lectura != lectura_) return;
             if (!r.ok()) {
-                // What was shown stays; the box and the line above the lists say why.
+                // What was shown stays and the line above the lists says why; the box comes
+                // once, not at every reload a contest contact asks for while the file is held.
                 estado(lang::formato(L.CONCURSOS_NO_LEIDOS, r.error().texto()));
-                sin_error(&r.error(), L.CONCURSOS_NO_LEIDOS);
+                if (!lectura_fallida_) sin_error(&r.error(), L.CONCURSOS_NO_LEIDOS);
+                lectura_fallida_ = true;
                 return;
             }
+            lectura_fallida_ = false;
             estado({});
             const QSignalBlocker silencio(tabla);
             datos.clear();

@@ -73,4 +73,5 @@ private:
     // Only the answer to the latest read of each list is shown.
     int lectura_ = 0;
     int lectura_consignas_ = 0;
+    bool lectura_fallida_ = false;
 };
