@@ -372,7 +372,12 @@ int main(int argc, char** argv) {
             ++fallos;
             continue;
         }
-        std::printf("%s", hijo.readAllStandardOutput().constData());
+        // The program's own console lines go to the error output, the result line here.
+        for (const QByteArray& linea : hijo.readAllStandardOutput().split('\n')) {
+            if (linea.isEmpty()) continue;
+            const bool resultado = linea.startsWith(m.toUtf8() + ' ');
+            std::fprintf(resultado ? stdout : stderr, "%s\n", linea.constData());
+        }
         std::fflush(stdout);
         if (hijo.exitCode() != 0) ++fallos;
     }
