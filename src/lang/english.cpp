@@ -266,6 +266,10 @@ const Textos english{
     .CONSIGNA_CONTIENE = "Contains",
     .CONSIGNA_INCOMPLETA = "Enter the phrase and the reply",
     .QUESTION_DEL_CONSIGNA = "Delete this phrase?",
+    .CONCURSOS_LEYENDO = "Reading the contests...",
+    .CONCURSOS_NO_LEIDOS = "The contests could not be read: {}",
+    .CONCURSOS_GUARDANDO = "Saving...",
+    .CONCURSOS_NO_GUARDADO = "The change was not saved: {}\n\nNothing typed is lost: try again.",
 
     .STRING_DATE = "Date",
     .TXT_ORVANE = "Double click to view the cluster",

@@ -269,6 +269,11 @@ const Textos portugues{
     .CONSIGNA_CONTIENE = "Contém",
     .CONSIGNA_INCOMPLETA = "Informe a frase e a resposta",
     .QUESTION_DEL_CONSIGNA = "Confirma excluir esta frase?",
+    .CONCURSOS_LEYENDO = "Lendo os concursos...",
+    .CONCURSOS_NO_LEIDOS = "Não foi possível ler os concursos: {}",
+    .CONCURSOS_GUARDANDO = "Salvando...",
+    .CONCURSOS_NO_GUARDADO =
+        "A alteração não foi salva: {}\n\nNada do que foi digitado se perdeu: tente novamente.",
 
     .STRING_DATE = "Data",
     .TXT_ORVANE = "Clique duas vezes para ver o cluster",

@@ -271,6 +271,11 @@ const Textos spanish{
     .CONSIGNA_CONTIENE = "Contiene",
     .CONSIGNA_INCOMPLETA = "Ingrese la frase y la respuesta",
     .QUESTION_DEL_CONSIGNA = "¿Confirma eliminar la consigna?",
+    .CONCURSOS_LEYENDO = "Leyendo los concursos...",
+    .CONCURSOS_NO_LEIDOS = "No se pudieron leer los concursos: {}",
+    .CONCURSOS_GUARDANDO = "Guardando...",
+    .CONCURSOS_NO_GUARDADO =
+        "El cambio no se guardó: {}\n\nNo se perdió nada de lo escrito: vuelva a intentarlo.",
 
     .STRING_DATE = "Fecha",
     .TXT_ORVANE = "Con doble click visualiza el cluster",

@@ -430,3 +430,34 @@ TEST_F(Foto, OneLookUpPerStationAtATime) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stations heard while a few others' pages are still coming: no request of their own, the
+// no-photo picture for now, and their photo at the next look-up once the others are done.
+TEST_F(Foto, AFewStationsAreFetchedAtATime) {
+    std::vector<QString> calls;
+    for (int i = 0; i < lookup::FOTOS_A_LA_VEZ; ++i) {
+        const QString call = QStringLiteral("RF2LT%1").arg(QChar(u'A' + i));
+        Respuesta lenta = pagina(srv_.url("/pics/l.png"));
+        lenta.demora = 1500ms;
+        srv_.ruta(QStringLiteral("/db/") + call, lenta);
+        calls.push_back(call);
+    }
+    srv_.ruta("/pics/l.png", imagen(png(64, 64)));
+    srv_.ruta("/db/RF2LTZ", pagina(srv_.url("/pics/l.png")));
+    std::vector<std::thread> hilos;
+    std::vector<QString> rutas(calls.size());
+    for (size_t i = 0; i < calls.size(); ++i)
+        hilos.emplace_back([i, &rutas, &calls] { rutas[i] = foto(calls[i]); });
+    ASSERT_TRUE(srv_.esperar_peticiones(lookup::FOTOS_A_LA_VEZ));
+
+    EXPECT_EQ(foto("RF2LTZ"), lookup::FOTO_NO_QRZ());
+    EXPECT_EQ(srv_.contar("/db/RF2LTZ"), 0);
+    for (auto& h : hilos) h.join();
+    for (size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(rutas[i], cache(calls[i]));
+    EXPECT_EQ(foto("RF2LTZ"), cache("RF2LTZ"));
+    EXPECT_EQ(srv_.contar("/db/RF2LTZ"), 1);
+}
+
+}  // namespace

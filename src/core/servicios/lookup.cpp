@@ -253,6 +253,8 @@ QString foto(const QString& callsign) {
         const auto it = c.fotos_en_curso.constFind(call);
         if (it != c.fotos_en_curso.cend()) {
             otra = *it;
+        } else if (c.fotos_en_curso.size() >= FOTOS_A_LA_VEZ) {
+            return FOTO_NO_QRZ();
         } else {
             c.fotos_en_curso.insert(call, promesa.get_future().share());
         }

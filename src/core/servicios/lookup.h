@@ -21,8 +21,13 @@ inline constexpr const char* URL_QRZ = "https://www.qrz.com/db/";
 // Path of the flag image of the callsign's country, or an empty text.
 QString bandera(const QString& callsign);
 
+// Stations whose page or photo may be fetched at once. Servers that answer slowly then hold a
+// few threads and sockets, however many stations are heard.
+inline constexpr int FOTOS_A_LA_VEZ = 4;
+
 // Path of the station's cached photo, fetching it when needed; the no-photo picture when
-// there is none; an empty text for an empty callsign.
+// there is none, or when FOTOS_A_LA_VEZ other stations are being fetched (that answer is not
+// remembered: the next call asks again); an empty text for an empty callsign.
 QString foto(const QString& callsign);
 
 // The callsign's row of the user registry (exact match), or nothing. Hits and misses are

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
+#include "lang/formato.h"
 #include "ui/ayudas.h"
 #include "ui/qso_dialog.h"
 
@@ -45,8 +46,11 @@ concursos::DatosConcurso ConcursoDialog::nuevo() {
 
 ConcursoDialog::ConcursoDialog(QWidget* parent, const lang::Textos& L_,
                                std::optional<concursos::Concurso> datos, Cuadros cuadros,
-                               QDateTime ahora)
-    : QDialog(parent), L(L_), cuadros_(std::move(cuadros)), ahora_(std::move(ahora)) {
+                               QDateTime ahora, HilosLibro::Lanzar lanzar)
+    : DialogoGuardado(parent, L_, std::move(lanzar)),
+      L(L_),
+      cuadros_(std::move(cuadros)),
+      ahora_(std::move(ahora)) {
     setWindowTitle(L.CONCURSO);
     // Room for a whole date and time in the limit rows.
     setMinimumWidth(520);
@@ -93,7 +97,10 @@ ConcursoDialog::ConcursoDialog(QWidget* parent, const lang::Textos& L_,
     nota->setWordWrap(true);
     form->addRow(nota);
 
-    form->addRow(aceptar_cancelar(this, L, [this] { ok(); }));
+    form->addRow(linea_estado());
+    auto* b = aceptar_cancelar(this, L, [this] { ok(); });
+    botones(b);
+    form->addRow(b);
 }
 
 ConcursoDialog::Limite ConcursoDialog::limite(const QString& valor, QWidget*& fila) {
@@ -141,18 +148,23 @@ concursos::DatosConcurso ConcursoDialog::datos() const {
 }
 
 void ConcursoDialog::ok() {
+    if (guardando()) return;
     const concursos::DatosConcurso d = datos();
     if (d.nombre.isEmpty()) {
         cuadros_.informar(this, L.CONCURSO, L.CONCURSO_SIN_NOMBRE);
         nombre->setFocus();
         return;
     }
-    const auto r = concursos::guardar_concurso(d, editado_);
-    if (!r.ok()) {
-        // Kept open, so nothing typed is lost.
-        cuadros_.error(this, QStringLiteral("Error"), r.error().texto());
-        return;
-    }
-    id_concurso = r.valor();
-    accept();
+    guardar<concursos::Resultado<qint64>>(
+        [d, id = editado_] { return concursos::guardar_concurso(d, id); },
+        [this](const concursos::Resultado<qint64>& r) {
+            if (!r.ok()) {
+                // Kept open, so nothing typed is lost.
+                cuadros_.error(this, QStringLiteral("Error"),
+                               lang::formato(L.CONCURSOS_NO_GUARDADO, r.error().texto()));
+                return;
+            }
+            id_concurso = r.valor();
+            accept();
+        });
 }

@@ -1,13 +1,13 @@
 #pragma once
-// Edits one contest, or makes a new one. It is accepted only once the contest is saved;
-// `id_concurso` then holds its id.
+// Edits one contest, or makes a new one. It is accepted only once the contest is saved (on a
+// worker); `id_concurso` then holds its id.
 #include <QDateTime>
-#include <QDialog>
 #include <optional>
 
 #include "core/concursos/concursos.h"
 #include "lang/textos.h"
 #include "ui/cuadros.h"
+#include "ui/tabs/dialogo_guardado.h"
 
 class QCheckBox;
 class QComboBox;
@@ -15,7 +15,7 @@ class QDateTimeEdit;
 class QLineEdit;
 class QSpinBox;
 
-class ConcursoDialog : public QDialog {
+class ConcursoDialog : public DialogoGuardado {
     Q_OBJECT
 public:
     // Limits are written and read in this form, UTC.
@@ -28,7 +28,8 @@ public:
     // that is not set.
     ConcursoDialog(QWidget* parent, const lang::Textos& L, std::optional<concursos::Concurso> datos,
                    Cuadros cuadros = cuadros_qt(),
-                   QDateTime ahora = QDateTime::currentDateTimeUtc());
+                   QDateTime ahora = QDateTime::currentDateTimeUtc(),
+                   HilosLibro::Lanzar lanzar = {});
 
     concursos::DatosConcurso datos() const;
     void ok();

@@ -4,10 +4,12 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "lang/formato.h"
 #include "ui/tabs/concurso_dialog.h"
 #include "ui/tabs/consigna_dialog.h"
 
@@ -38,8 +40,14 @@ ConcursosWidget::Servicios ConcursosWidget::servicios_qt() {
             [] { return QDateTime::currentDateTimeUtc(); }};
 }
 
-ConcursosWidget::ConcursosWidget(const lang::Textos& L_, Servicios servicios, QWidget* parent)
-    : QWidget(parent), L(L_), s_(std::move(servicios)) {
+ConcursosWidget::ConcursosWidget(const lang::Textos& L_, Servicios servicios, QWidget* parent,
+                                 HilosLibro::Lanzar lanzar)
+    : QWidget(parent),
+      L(L_),
+      s_(std::move(servicios)),
+      lanzar_(lanzar ? std::move(lanzar) : HilosLibro::lanzar_qt()),
+      hilos_(new HilosLibro(lanzar_, this)),
+      estado_(new QLabel) {
     tabla = crear_tabla({L.CONCURSO_NOMBRE, L.CONCURSO_ACTIVO, L.CONCURSO_INICIO, L.CONCURSO_FIN,
                          L.CONCURSO_CONTACTOS});
     tabla->setColumnWidth(0, 200);
@@ -48,7 +56,13 @@ ConcursosWidget::ConcursosWidget(const lang::Textos& L_, Servicios servicios, QW
     tabla_consignas->setColumnWidth(0, 200);
     tabla_consignas->setColumnWidth(1, 300);
 
+    estado_->setObjectName(QStringLiteral("estado_concursos"));
+    estado_->setTextFormat(Qt::PlainText);
+    estado_->setWordWrap(true);
+    estado_->hide();
+
     auto* columna = new QVBoxLayout(this);
+    columna->addWidget(estado_);
     columna->addWidget(
         grupo(L.CONCURSOS, tabla, L,
               {[this] { agregar(); }, [this] { editar(); }, [this] { eliminar(); }}));
@@ -77,51 +91,86 @@ std::optional<qint64> ConcursosWidget::seleccionado(const QTreeWidget* t) {
     return fila->data(0, Qt::UserRole).toLongLong();
 }
 
-bool ConcursosWidget::sin_error(const bd::Error* error) {
+bool ConcursosWidget::sin_error(const bd::Error* error, const QString& formato) {
     if (!error) return true;
-    s_.cuadros.error(this, QStringLiteral("Error"), error->texto());
+    s_.cuadros.error(this, QStringLiteral("Error"), lang::formato(formato, error->texto()));
     return false;
+}
+
+void ConcursosWidget::estado(const QString& texto) {
+    estado_->setText(texto);
+    estado_->setVisible(!texto.isEmpty());
 }
 
 void ConcursosWidget::cargar(std::optional<qint64> id_concurso) {
     const std::optional<qint64> objetivo = id_concurso ? id_concurso : seleccionado(tabla);
-    const auto r = concursos::concursos();
-    if (!sin_error(r.ok() ? nullptr : &r.error())) return;
-    const QSignalBlocker silencio(tabla);
-    datos.clear();
-    tabla->clear();
-    QTreeWidgetItem* elegida = nullptr;
-    for (const concursos::Concurso& c : r.valor()) {
-        datos.insert(c.id, c);
-        const QString contactos = c.cupo != 0 ? QStringLiteral("%1/%2").arg(c.contactos).arg(c.cupo)
+    const int lectura = ++lectura_;
+    estado(L.CONCURSOS_LEYENDO);
+    hilos_->correr<bd::Resultado<QList<concursos::Concurso>>>(
+        [] { return concursos::concursos(); },
+        [this, lectura, objetivo](const bd::Resultado<QList<concursos::Concurso>>& r) {
+            if (lectura != lectura_) return;
+            if (!r.ok()) {
+                // What was shown stays and the line above the lists says why; the box comes
+                // once, not at every reload a contest contact asks for while the file is held.
+                estado(lang::formato(L.CONCURSOS_NO_LEIDOS, r.error().texto()));
+                if (!lectura_fallida_) sin_error(&r.error(), L.CONCURSOS_NO_LEIDOS);
+                lectura_fallida_ = true;
+                return;
+            }
+            lectura_fallida_ = false;
+            estado({});
+            const QSignalBlocker silencio(tabla);
+            datos.clear();
+            tabla->clear();
+            QTreeWidgetItem* elegida = nullptr;
+            for (const concursos::Concurso& c : r.valor()) {
+                datos.insert(c.id, c);
+                const QString contactos = c.cupo != 0
+                                              ? QStringLiteral("%1/%2").arg(c.contactos).arg(c.cupo)
                                               : QString::number(c.contactos);
-        auto* fila =
-            new QTreeWidgetItem(tabla, {c.nombre, c.activo ? QStringLiteral("\u2714") : QString(),
-                                        c.inicio, c.fin, contactos});
-        fila->setData(0, Qt::UserRole, c.id);
-        if (objetivo && c.id == *objetivo) elegida = fila;
-    }
-    if (!elegida && tabla->topLevelItemCount() > 0) elegida = tabla->topLevelItem(0);
-    tabla->setCurrentItem(elegida);
-    cargar_consignas();
+                auto* fila = new QTreeWidgetItem(
+                    tabla, {c.nombre, c.activo ? QStringLiteral("\u2714") : QString(), c.inicio,
+                            c.fin, contactos});
+                fila->setData(0, Qt::UserRole, c.id);
+                if (objetivo && c.id == *objetivo) elegida = fila;
+            }
+            if (!elegida && tabla->topLevelItemCount() > 0) elegida = tabla->topLevelItem(0);
+            tabla->setCurrentItem(elegida);
+            cargar_consignas();
+        });
 }
 
 void ConcursosWidget::cargar_consignas() {
     const std::optional<qint64> seleccion = seleccionado(tabla_consignas);
+    const int lectura = ++lectura_consignas_;
     consignas.clear();
     tabla_consignas->clear();
     const std::optional<qint64> id = seleccionado(tabla);
     if (!id) return;
-    const auto r = concursos::consignas(*id);
-    if (!sin_error(r.ok() ? nullptr : &r.error())) return;
-    for (const concursos::Consigna& c : r.valor()) {
-        consignas.insert(c.id, c);
-        auto* fila = new QTreeWidgetItem(
-            tabla_consignas,
-            {c.frase, c.respuesta, c.exacta ? L.CONSIGNA_EXACTA : L.CONSIGNA_CONTIENE});
-        fila->setData(0, Qt::UserRole, c.id);
-        if (seleccion && c.id == *seleccion) tabla_consignas->setCurrentItem(fila);
-    }
+    hilos_->correr<bd::Resultado<QList<concursos::Consigna>>>(
+        [id = *id] { return concursos::consignas(id); },
+        [this, lectura, seleccion](const bd::Resultado<QList<concursos::Consigna>>& r) {
+            if (lectura != lectura_consignas_) return;
+            if (!sin_error(r.ok() ? nullptr : &r.error(), L.CONCURSOS_NO_LEIDOS)) return;
+            for (const concursos::Consigna& c : r.valor()) {
+                consignas.insert(c.id, c);
+                auto* fila = new QTreeWidgetItem(
+                    tabla_consignas,
+                    {c.frase, c.respuesta, c.exacta ? L.CONSIGNA_EXACTA : L.CONSIGNA_CONTIENE});
+                fila->setData(0, Qt::UserRole, c.id);
+                if (seleccion && c.id == *seleccion) tabla_consignas->setCurrentItem(fila);
+            }
+        });
+}
+
+void ConcursosWidget::quitar(std::function<bd::Resultado<void>()> quitar,
+                             std::function<void()> despues) {
+    hilos_->correr<bd::Resultado<void>>(
+        std::move(quitar), [this, despues = std::move(despues)](const bd::Resultado<void>& r) {
+            sin_error(r.ok() ? nullptr : &r.error(), L.CONCURSOS_NO_GUARDADO);
+            despues();
+        });
 }
 
 bool ConcursosWidget::confirmar(const QString& texto) {
@@ -129,29 +178,27 @@ bool ConcursosWidget::confirmar(const QString& texto) {
 }
 
 void ConcursosWidget::agregar() {
-    ConcursoDialog d(this, L, std::nullopt, s_.cuadros, s_.ahora_utc());
+    ConcursoDialog d(this, L, std::nullopt, s_.cuadros, s_.ahora_utc(), lanzar_);
     if (s_.ejecutar(d)) cargar(d.id_concurso);
 }
 
 void ConcursosWidget::editar() {
     const auto id = seleccionado(tabla);
     if (!id || !datos.contains(*id)) return;
-    ConcursoDialog d(this, L, datos.value(*id), s_.cuadros, s_.ahora_utc());
+    ConcursoDialog d(this, L, datos.value(*id), s_.cuadros, s_.ahora_utc(), lanzar_);
     if (s_.ejecutar(d)) cargar();
 }
 
 void ConcursosWidget::eliminar() {
     const auto id = seleccionado(tabla);
     if (!id || !confirmar(L.QUESTION_DEL_CONCURSO)) return;
-    const auto r = concursos::eliminar_concurso(*id);
-    sin_error(r.ok() ? nullptr : &r.error());
-    cargar();
+    quitar([id = *id] { return concursos::eliminar_concurso(id); }, [this] { cargar(); });
 }
 
 void ConcursosWidget::agregar_consigna() {
     const auto id = seleccionado(tabla);
     if (!id) return;
-    ConsignaDialog d(this, L, *id, std::nullopt, s_.cuadros);
+    ConsignaDialog d(this, L, *id, std::nullopt, s_.cuadros, lanzar_);
     if (s_.ejecutar(d)) cargar_consignas();
 }
 
@@ -159,14 +206,13 @@ void ConcursosWidget::editar_consigna() {
     const auto id = seleccionado(tabla);
     const auto frase = seleccionado(tabla_consignas);
     if (!id || !frase || !consignas.contains(*frase)) return;
-    ConsignaDialog d(this, L, *id, consignas.value(*frase), s_.cuadros);
+    ConsignaDialog d(this, L, *id, consignas.value(*frase), s_.cuadros, lanzar_);
     if (s_.ejecutar(d)) cargar_consignas();
 }
 
 void ConcursosWidget::eliminar_consigna() {
     const auto frase = seleccionado(tabla_consignas);
     if (!frase || !confirmar(L.QUESTION_DEL_CONSIGNA)) return;
-    const auto r = concursos::eliminar_consigna(*frase);
-    sin_error(r.ok() ? nullptr : &r.error());
-    cargar_consignas();
+    quitar([id = *frase] { return concursos::eliminar_consigna(id); },
+           [this] { cargar_consignas(); });
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The contests panel: the contests with their contact counters and, below, the phrases of
 // the selected one, each list with Add, Edit and Remove. Everything it shows is read back
-// from the store after each change.
+// from the store after each change. Store work runs on workers: a file held by another
+// program costs the operator a wait (the panel says so), never a frozen window.
 #include <QDateTime>
 #include <QMap>
 #include <QWidget>
@@ -11,8 +12,10 @@
 #include "core/concursos/concursos.h"
 #include "lang/textos.h"
 #include "ui/cuadros.h"
+#include "ui/tabs/logbook_hilos.h"
 
 class QDialog;
+class QLabel;
 class QTreeWidget;
 
 class ConcursosWidget : public QWidget {
@@ -28,12 +31,16 @@ public:
     // The real boxes, modal loop and clock.
     static Servicios servicios_qt();
 
-    ConcursosWidget(const lang::Textos& L, Servicios servicios, QWidget* parent = nullptr);
+    // `lanzar` starts store work; empty: the process's background jobs.
+    ConcursosWidget(const lang::Textos& L, Servicios servicios, QWidget* parent = nullptr,
+                    HilosLibro::Lanzar lanzar = {});
 
     // Reloads the contests and selects `id_concurso`, else keeps the selection.
     void cargar(std::optional<qint64> id_concurso = std::nullopt);
     void cargar_consignas();
     bool confirmar(const QString& texto);
+    // A read or a change is under way.
+    bool ocupado() const { return hilos_->pendientes() > 0; }
 
     void agregar();
     void editar();
@@ -52,9 +59,19 @@ public:
 
 private:
     static QTreeWidget* crear_tabla(const QStringList& columnas);
-    // Reports a store failure; true when there was none.
-    bool sin_error(const bd::Error* error);
+    // Reports a store failure, in `formato`; true when there was none.
+    bool sin_error(const bd::Error* error, const QString& formato);
+    void estado(const QString& texto);
+    // Removes through the store, then shows the panel as stored.
+    void quitar(std::function<bd::Resultado<void>()> quitar, std::function<void()> despues);
 
     const lang::Textos& L;
     Servicios s_;
+    HilosLibro::Lanzar lanzar_;
+    HilosLibro* hilos_;
+    QLabel* estado_;
+    // Only the answer to the latest read of each list is shown.
+    int lectura_ = 0;
+    int lectura_consignas_ = 0;
+    bool lectura_fallida_ = false;
 };

@@ -6,11 +6,16 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "lang/formato.h"
 #include "ui/ayudas.h"
 
 ConsignaDialog::ConsignaDialog(QWidget* parent, const lang::Textos& L_, qint64 id_concurso,
-                               std::optional<concursos::Consigna> datos, Cuadros cuadros)
-    : QDialog(parent), L(L_), cuadros_(std::move(cuadros)), id_concurso_(id_concurso) {
+                               std::optional<concursos::Consigna> datos, Cuadros cuadros,
+                               HilosLibro::Lanzar lanzar)
+    : DialogoGuardado(parent, L_, std::move(lanzar)),
+      L(L_),
+      cuadros_(std::move(cuadros)),
+      id_concurso_(id_concurso) {
     setWindowTitle(L.CONSIGNA);
     setFixedWidth(450);
     if (datos) editada_ = datos->id;
@@ -30,10 +35,14 @@ ConsignaDialog::ConsignaDialog(QWidget* parent, const lang::Textos& L_, qint64 i
     nota->setTextFormat(Qt::PlainText);
     nota->setWordWrap(true);
     form->addRow(nota);
-    form->addRow(aceptar_cancelar(this, L, [this] { ok(); }));
+    form->addRow(linea_estado());
+    auto* b = aceptar_cancelar(this, L, [this] { ok(); });
+    botones(b);
+    form->addRow(b);
 }
 
 void ConsignaDialog::ok() {
+    if (guardando()) return;
     concursos::DatosConsigna d;
     d.concurso = id_concurso_;
     d.frase = frase->text().trimmed();
@@ -44,10 +53,14 @@ void ConsignaDialog::ok() {
         (d.frase.isEmpty() ? frase : respuesta)->setFocus();
         return;
     }
-    const auto r = concursos::guardar_consigna(d, editada_);
-    if (!r.ok()) {
-        cuadros_.error(this, QStringLiteral("Error"), r.error().texto());
-        return;
-    }
-    accept();
+    guardar<concursos::Resultado<qint64>>(
+        [d, id = editada_] { return concursos::guardar_consigna(d, id); },
+        [this](const concursos::Resultado<qint64>& r) {
+            if (!r.ok()) {
+                cuadros_.error(this, QStringLiteral("Error"),
+                               lang::formato(L.CONCURSOS_NO_GUARDADO, r.error().texto()));
+                return;
+            }
+            accept();
+        });
 }

@@ -13,13 +13,16 @@
 
 namespace {
 
-void enviar_todo(int fd, std::string_view datos) {
+std::size_t enviar_todo(int fd, std::string_view datos) {
+    std::size_t enviados = 0;
     while (!datos.empty()) {
         const ssize_t n = ::send(fd, datos.data(), datos.size(), MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n <= 0) break;
         datos.remove_prefix(std::size_t(n));
+        enviados += std::size_t(n);
     }
+    return enviados;
 }
 
 }  // namespace
@@ -79,6 +82,7 @@ void ServidorAprs::servir() {
                 cliente_cerro_ = false;
                 logresp_enviado_ = false;
                 pendiente_.clear();
+                std::lock_guard escribiendo(escritura_);
                 enviar_todo(cliente_, "# aprsc 2.1.19 test\r\n");
                 cv_.notify_all();
             }
@@ -112,6 +116,7 @@ void ServidorAprs::leido(const char* datos, std::size_t n) {
             pendiente_.erase(0, fin + 1);
             if (!logresp_enviado_ && lineas_.back().rfind("user ", 0) == 0) {
                 logresp_enviado_ = true;
+                std::lock_guard escribiendo(escritura_);
                 enviar_todo(cliente_, ganchos_.al_login
                                           ? ganchos_.al_login(lineas_.back())
                                           : "# logresp test verified, server T2TEST\r\n");
@@ -156,9 +161,24 @@ int ServidorAprs::conexiones() const {
     return conexiones_;
 }
 
-void ServidorAprs::enviar(std::string_view datos) {
-    std::lock_guard lock(mutex_);
-    if (cliente_ >= 0) enviar_todo(cliente_, datos);
+std::size_t ServidorAprs::enviar(std::string_view datos) {
+    // Written through a duplicate, outside the lock: while a client slow to read holds this
+    // write, the server thread goes on reading what the client sends (a real server reads
+    // and writes apart). Ending the connection also ends the write.
+    int fd = -1;
+    {
+        std::lock_guard lock(mutex_);
+        if (cliente_ >= 0) fd = ::fcntl(cliente_, F_DUPFD_CLOEXEC, 0);
+    }
+    if (fd < 0) return 0;
+    std::size_t n = 0;
+    {
+        // Whole writes: the server's own lines never land inside one.
+        std::lock_guard escribiendo(escritura_);
+        n = enviar_todo(fd, datos);
+    }
+    ::close(fd);
+    return n;
 }
 
 void ServidorAprs::dejar_de_leer() {

@@ -45,8 +45,9 @@ public:
     bool esperar_cierre_del_cliente(std::chrono::milliseconds limite = std::chrono::seconds(20));
     int conexiones() const;
 
-    // Raw bytes to the connected client, in one write.
-    void enviar(std::string_view datos);
+    // Raw bytes to the connected client, in one write; the bytes written (fewer once the
+    // client has gone).
+    std::size_t enviar(std::string_view datos);
     // From now on nothing more is read from the client, as a server that accepts and never
     // reads: its writes fill the buffers and then wait.
     void dejar_de_leer();
@@ -61,6 +62,7 @@ private:
     int despertar_[2] = {-1, -1};
     int puerto_ = 0;
     mutable std::mutex mutex_;
+    std::mutex escritura_;  // one write to the client at a time; taken after mutex_, if both
     std::condition_variable cv_;
     int cliente_ = -1;
     int conexiones_ = 0;

@@ -373,17 +373,21 @@ struct ServidorHttps::Estado {
 
     void aceptar() {
         while (!parar.load()) {
+            {
+                // A server that runs for hours must not keep every finished thread, and a
+                // test that counts the process's threads must not see them.
+                std::lock_guard lock(mutex);
+                std::erase_if(conexiones, [](Conexion& c) {
+                    if (!c.terminada->load()) return false;
+                    c.hilo.join();
+                    return true;
+                });
+            }
             pollfd p{escucha, POLLIN, 0};
             if (::poll(&p, 1, 50) <= 0) continue;
             const int fd = ::accept4(escucha, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0) continue;
             std::lock_guard lock(mutex);
-            // A server that runs for hours must not keep every finished thread.
-            std::erase_if(conexiones, [](Conexion& c) {
-                if (!c.terminada->load()) return false;
-                c.hilo.join();
-                return true;
-            });
             auto terminada = std::make_shared<std::atomic<bool>>(false);
             conexiones.push_back({std::thread([this, fd, terminada] {
                                       atender(fd);
@@ -466,6 +470,12 @@ int ServidorHttps::contar(const QString& ruta) const {
     std::lock_guard lock(e_->mutex);
     return int(std::count_if(e_->peticiones.begin(), e_->peticiones.end(),
                              [&](const Peticion& p) { return p.ruta == ruta; }));
+}
+
+int ServidorHttps::conexiones_abiertas() const {
+    std::lock_guard lock(e_->mutex);
+    return int(std::count_if(e_->conexiones.begin(), e_->conexiones.end(),
+                             [](const Estado::Conexion& c) { return !c.terminada->load(); }));
 }
 
 bool ServidorHttps::esperar_peticiones(int n, std::chrono::milliseconds limite) {

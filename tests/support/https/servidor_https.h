@@ -101,6 +101,8 @@ public:
 
     std::vector<Peticion> peticiones() const;
     int contar(const QString& ruta) const;
+    // Connections being served now; each holds one thread and one socket of the process.
+    int conexiones_abiertas() const;
     // True once `n` requests have been read (waits at most `limite`).
     bool esperar_peticiones(int n, std::chrono::milliseconds limite = std::chrono::seconds(30));
 

@@ -57,6 +57,8 @@ protected:
         return r.ok() ? r.valor() : -1;
     }
 
+    // Store work runs at once on the test's thread unless a test gives the real workers.
+    HilosLibro::Lanzar lanzar_ = en_el_acto;
     std::function<void(QDialog&)> al_abrir_;
     int dialogos_abiertos_ = 0;
     QDateTime ahora_{QDate(2025, 6, 1), QTime(14, 7, 33), Qt::UTC};

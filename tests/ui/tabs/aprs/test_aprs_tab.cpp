@@ -84,6 +84,12 @@ protected:
         for (int i = 0; i < 400 && chat().size() < n; ++i) QTest::qWait(50);
         return chat().size() >= n;
     }
+    // The contacts column of a contest once the panel has read the store.
+    QString contactos(int fila) {
+        for (int i = 0; i < 200 && tab_->concursos->ocupado(); ++i) QTest::qWait(50);
+        const QTreeWidgetItem* f = tab_->concursos->tabla->topLevelItem(fila);
+        return f ? f->text(4) : QStringLiteral("(no row)");
+    }
     bool esperar_qso() {
         for (int i = 0; i < 600 && qsos_.empty(); ++i) QTest::qWait(50);
         return !qsos_.empty();
@@ -220,7 +226,7 @@ TEST_F(Pestana, AContestContactEndToEnd) {
     const qint64 id = nuevo_concurso(QStringLiteral("Prueba"), 50);
     nueva_consigna(id, QStringLiteral("CQ TEST"), QStringLiteral("QSL {CALL} NR {NRO}"));
     iniciar("127.13.2.2");
-    ASSERT_EQ(tab_->concursos->tabla->topLevelItem(0)->text(4), "0/50");
+    ASSERT_EQ(contactos(0), "0/50");
 
     servidor_->enviar(
         "lu9xyz-7>APRS,TCPIP*::LU1ABC-11: cq test\r\n"
@@ -235,7 +241,7 @@ TEST_F(Pestana, AContestContactEndToEnd) {
     EXPECT_TRUE(qsos_[0].motivo.isEmpty());
     EXPECT_EQ(qsos_[0].registro.callsign, "LU9XYZ");
     EXPECT_EQ(qsos_[0].registro.comment, "Prueba");
-    EXPECT_EQ(tab_->concursos->tabla->topLevelItem(0)->text(4), "1/50");
+    EXPECT_EQ(contactos(0), "1/50");
     const auto libro = todos();
     ASSERT_EQ(libro.size(), 1);
     EXPECT_EQ(libro[0].callsign, "LU9XYZ");
@@ -258,7 +264,7 @@ TEST_F(Pestana, ALogbookThatRefusesTheContactIsShown) {
     ASSERT_TRUE(esperar_chat(3));
     EXPECT_EQ(chat()[2],
               lang::formato(L.CONCURSO_QSO_FALLIDO, QStringLiteral("LU9XYZ"), qsos_[0].motivo));
-    EXPECT_EQ(tab_->concursos->tabla->topLevelItem(0)->text(4), "1");
+    EXPECT_EQ(contactos(0), "1");
 }
 
 }  // namespace

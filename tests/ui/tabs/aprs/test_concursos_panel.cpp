@@ -35,7 +35,7 @@ protected:
 };
 
 TEST_F(Panel, FirstUseHasNothingToEditOrRemove) {
-    ConcursosWidget panel(L, servicios_panel());
+    ConcursosWidget panel(L, servicios_panel(), nullptr, lanzar_);
     EXPECT_EQ(panel.tabla->topLevelItemCount(), 0);
     EXPECT_EQ(panel.tabla_consignas->topLevelItemCount(), 0);
     panel.editar();
@@ -50,7 +50,7 @@ TEST_F(Panel, FirstUseHasNothingToEditOrRemove) {
 TEST_F(Panel, ANewContestIsSelectedWithItsEmptyPhraseList) {
     const qint64 primero = nuevo_concurso(QStringLiteral("Primero"));
     nueva_consigna(primero, QStringLiteral("CQ"), QStringLiteral("QSL"));
-    ConcursosWidget panel(L, servicios_panel());
+    ConcursosWidget panel(L, servicios_panel(), nullptr, lanzar_);
     ASSERT_EQ(panel.tabla_consignas->topLevelItemCount(), 1);
 
     al_abrir_ = [](QDialog& d) {
@@ -76,14 +76,14 @@ TEST_F(Panel, ContactsShowTheQuotaOnlyWhenThereIsOne) {
     const qint64 con_cupo = nuevo_concurso(QStringLiteral("Cupo"), 50);
     contactos(sin_cupo, 3);
     contactos(con_cupo, 7);
-    ConcursosWidget panel(L, servicios_panel());
+    ConcursosWidget panel(L, servicios_panel(), nullptr, lanzar_);
     EXPECT_EQ(panel.tabla->topLevelItem(0)->text(4), "3");
     EXPECT_EQ(panel.tabla->topLevelItem(1)->text(4), "7/50");
 }
 
 TEST_F(Panel, LimitsAreWrittenOnlyWhenTicked) {
     nuevo_concurso(QStringLiteral("Sin limites"));
-    ConcursosWidget panel(L, servicios_panel());
+    ConcursosWidget panel(L, servicios_panel(), nullptr, lanzar_);
     QStringList mostrado;
     al_abrir_ = [&](QDialog& d) {
         auto& c = dynamic_cast<ConcursoDialog&>(d);
@@ -181,7 +181,7 @@ TEST_F(Panel, AnIncompletePhraseKeepsTheDialogOpen) {
 TEST_F(Panel, PhrasesAreAddedEditedAndRemoved) {
     const qint64 id = nuevo_concurso(QStringLiteral("Frases"), 10);
     contactos(id, 2);  // through a phrase of its own
-    ConcursosWidget panel(L, servicios_panel());
+    ConcursosWidget panel(L, servicios_panel(), nullptr, lanzar_);
     ASSERT_EQ(panel.tabla_consignas->topLevelItemCount(), 1);
 
     al_abrir_ = [](QDialog& d) {
@@ -225,7 +225,7 @@ TEST_F(Panel, RemovingAContestAsksFirstAndKeepsTheSelectionElsewhere) {
     nuevo_concurso(QStringLiteral("Uno"));
     const qint64 dos = nuevo_concurso(QStringLiteral("Dos"));
     nuevo_concurso(QStringLiteral("Tres"));
-    ConcursosWidget panel(L, servicios_panel());
+    ConcursosWidget panel(L, servicios_panel(), nullptr, lanzar_);
     panel.cargar(dos);
     EXPECT_EQ(panel.tabla->currentItem()->text(0), "Dos");
     // A reload without an id keeps the selection.
