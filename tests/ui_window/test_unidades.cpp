@@ -5,8 +5,8 @@
 #include <QWindow>
 
 #include "lang/textos.h"
-#include "ui/escaneo.h"
 #include "ui/tecla_ptt.h"
+#include "ui/ventana/escaneo.h"
 #include "ui_window/ventana_prueba.h"
 
 namespace {

@@ -19,9 +19,9 @@
 #include "support/alsa/configuracion_alsa.h"
 #include "support/aprs/servidor_aprs.h"
 #include "support/https/autoridad.h"
-#include "ui/aviso_alarmas.h"
 #include "ui/tabs/main_tab.h"
 #include "ui/trabajos.h"
+#include "ui/ventana/aviso_alarmas.h"
 
 namespace prueba {
 namespace {

@@ -17,7 +17,7 @@
 #include "core/config.h"
 #include "master_prueba.h"
 #include "support/https/servidor_https.h"
-#include "ui/main_window.h"
+#include "ui/ventana/main_window.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';

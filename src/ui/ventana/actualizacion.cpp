@@ -1,4 +1,4 @@
-#include "ui/actualizacion.h"
+#include "ui/ventana/actualizacion.h"
 
 #include <QProgressDialog>
 

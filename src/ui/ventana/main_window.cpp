@@ -1,4 +1,4 @@
-#include "ui/main_window.h"
+#include "ui/ventana/main_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -39,18 +39,14 @@
 #include "core/updater/updater.h"
 #include "lang/formato.h"
 #include "ui/accesibilidad.h"
-#include "ui/actualizacion.h"
 #include "ui/anuncios.h"
 #include "ui/atajos.h"
-#include "ui/aviso_alarmas.h"
 #include "ui/aviso_directorio.h"
 #include "ui/ayudas.h"
 #include "ui/bridge.h"
-#include "ui/cola_avisos.h"
 #include "ui/cuadros.h"
 #include "ui/dialogs_info.h"
 #include "ui/dialogs_lista.h"
-#include "ui/escaneo.h"
 #include "ui/lcd.h"
 #include "ui/mensajes.h"
 #include "ui/qso_dialog.h"
@@ -64,6 +60,10 @@
 #include "ui/tabs/settings.h"
 #include "ui/toast.h"
 #include "ui/trabajos.h"
+#include "ui/ventana/actualizacion.h"
+#include "ui/ventana/aviso_alarmas.h"
+#include "ui/ventana/cola_avisos.h"
+#include "ui/ventana/escaneo.h"
 #include "ui/vumetro.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/escaneo.h"
+#include "ui/ventana/escaneo.h"
 
 #include <QComboBox>
 #include <QTimer>
