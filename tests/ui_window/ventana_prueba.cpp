@@ -213,7 +213,7 @@ void Ventana::con_master() {
 void Ventana::conectar(const QString& sala) {
     ASSERT_TRUE(esperar([&] { return ventana->main_tab()->combo_sala->findText(sala) >= 0; }));
     ventana->main_tab()->seleccionar_si_listada(sala);
-    ventana->btn_conectar();
+    ventana->enlace().conectar();
     ASSERT_TRUE(ventana->cliente().conectado());
 }
 
