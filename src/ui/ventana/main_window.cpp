@@ -243,11 +243,6 @@ bool MainWindow::guardado(bool ok) {
     return ok;
 }
 
-void MainWindow::mostrar_texto(const QString& titulo, const QString& texto) {
-    InfoDialog dialogo(this, titulo, L, texto);
-    entorno_.ejecutar(dialogo);
-}
-
 void MainWindow::abrir_url(const QString& url) {
     QDesktopServices::openUrl(QUrl(url));
 }
@@ -342,10 +337,10 @@ void MainWindow::crear_atajos() {
     s.grabar = [this] { btn_rec(); };
     s.chat_aprs = [this] {
         completar_pestanas();
-        tabs->setCurrentWidget(fabrica_->aprs());
-        fabrica_->aprs()->paginas->setCurrentIndex(0);
-        QWidget* campo = fabrica_->aprs()->destino->text().isEmpty() ? fabrica_->aprs()->destino
-                                                                     : fabrica_->aprs()->mensaje;
+        AprsTab* chat = fabrica_->aprs();
+        tabs->setCurrentWidget(chat);
+        chat->paginas->setCurrentIndex(0);
+        QWidget* campo = chat->destino->text().isEmpty() ? chat->destino : chat->mensaje;
         campo->setFocus(Qt::ShortcutFocusReason);
     };
     // The station on the card, unless it is the own one: then a blank contact.
@@ -534,8 +529,10 @@ void MainWindow::ev_qso_concurso(const ev::qso_concurso& e) {
 }
 
 void MainWindow::ev_respuesta_eqsl(const ev::respuesta_eqsl& e) {
-    mostrar_texto(L.REPLY_EQSL, e.texto);
+    InfoDialog dialogo(this, L.REPLY_EQSL, L, e.texto);
+    entorno_.ejecutar(dialogo);
 }
 void MainWindow::ev_respuesta_qrz(const ev::respuesta_qrz& e) {
-    mostrar_texto(L.REPLY_QRZ, e.texto);
+    InfoDialog dialogo(this, L.REPLY_QRZ, L, e.texto);
+    entorno_.ejecutar(dialogo);
 }

@@ -117,10 +117,10 @@ private:
     void crear_atajos();
     void tab_changed();
     void update_clock();
-    // The APRS position beacon, when its interval is up.
+    // The APRS position beacon when its interval is up, and the count of lines the APRS
+    // client dropped, for the tab.
     void baliza();
     void en_thread(std::function<Evento()> trabajo) { arranque_->en_thread(std::move(trabajo)); }
-    void mostrar_texto(const QString& titulo, const QString& texto);
     // A box the window raises by itself: queued behind any such box still open.
     void avisar(std::function<void()> mostrar) { cola_avisos_->avisar(std::move(mostrar)); }
     // Tells the operator when a settings save failed; returns `ok`.
