@@ -47,7 +47,7 @@
 #include "support/aprs/servidor_aprs.h"
 #include "support/https/autoridad.h"
 #include "support/https/servidor_https.h"
-#include "ui/main_window.h"
+#include "ui/ventana/main_window.h"
 #include "ui/tabs/main_tab.h"
 #include "ui/tabs/monitor.h"
 #include "ui/tabs/orvane.h"
@@ -284,7 +284,7 @@ int un_modo(int argc, char** argv, const QString& modo, int segundos) {
         if (conectado) return;
         if (ventana->main_tab()->combo_sala->findText(QStringLiteral("A")) < 0) return;
         ventana->main_tab()->seleccionar_si_listada(QStringLiteral("A"));
-        ventana->btn_conectar();
+        ventana->enlace().conectar();
         conectado = ventana->cliente().conectado();
         if (!conectado) return;
         if (documento == QLatin1String("activity"))

@@ -23,8 +23,8 @@
 #include "lang/idiomas.h"
 #include "ui/cuadros.h"
 #include "ui/fuentes.h"
-#include "ui/main_window.h"
 #include "ui/mensajes.h"
+#include "ui/ventana/main_window.h"
 
 namespace {
 

@@ -35,6 +35,7 @@
 #include "ui/buzon.h"
 #include "ui/mensajes.h"
 #include "ui/qso_dialog.h"
+#include "ui/tabs/anchos.h"
 
 using filtro_libro::Periodo;
 
@@ -45,7 +46,6 @@ const QString ROJO = QStringLiteral("red");
 const QString TITULO_ERROR = QStringLiteral("Error");
 const QString FORMATO_FECHA = QStringLiteral("dd/MM/yyyy");
 const QString FORMATO_CLAVE = QStringLiteral("yyyyMMdd");
-constexpr int ANCHOS[] = {115, 180, 110, 70, 70};
 constexpr int DEMORA_AVISO_MS = 1500;
 // How often a running export tells how far it is.
 constexpr auto AVISO_PROGRESO = std::chrono::milliseconds(100);
@@ -172,9 +172,7 @@ LogbookTab::LogbookTab(Config& cfg, const lang::Textos& L, Servicios servicios, 
         if (!seleccionando_) pedido_.reset();
     });
     registro_->horizontalHeader()->setStretchLastSection(true);
-    const QList<int> guardados = cfg_.get(&Ajustes::columnas).value(QStringLiteral("registro"));
-    for (int i = 0; i < int(std::size(ANCHOS)); ++i)
-        registro_->setColumnWidth(i, i < guardados.size() ? guardados[i] : ANCHOS[i]);
+    poner_anchos(registro_, cfg_, {115, 180, 110, 70, 70});
 
     contador_ = new QLabel(this);
     contador_->setObjectName(QStringLiteral("contador"));
@@ -467,13 +465,6 @@ void LogbookTab::seleccionar_fila(int fila) {
         i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     seleccionando_ = false;
     registro_->scrollTo(i);
-}
-
-QList<int> LogbookTab::anchos() const {
-    QList<int> w;
-    for (int i = 0; i + 1 < registro_->horizontalHeader()->count(); ++i)
-        w << registro_->columnWidth(i);
-    return w;
 }
 
 std::optional<qint64> LogbookTab::seleccionado() const {

@@ -73,8 +73,6 @@ public:
     void agregar(const QString& callsign = {}, const QString& name = {});
     // The list.
     QTableView* registro() const { return registro_; }
-    // Its column widths, all but the last, which takes the rest: what the window saves.
-    QList<int> anchos() const;
 
 private:
     void usar_configurado();

@@ -1,12 +1,21 @@
+#include <QFile>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWindow>
 
+#include "core/config.h"
+#include "core/credenciales.h"
 #include "lang/textos.h"
-#include "ui/escaneo.h"
+#include "ui/tabs/anchos.h"
 #include "ui/tecla_ptt.h"
+#include "ui/ventana/escaneo.h"
 #include "ui/ventana/ventana_prueba.h"
 
 namespace {
@@ -158,3 +167,60 @@ TEST_F(TeclaPttTest, OnlyALoneControlToggles) {
 }
 
 }  // namespace
+
+// Column widths by the table's name, for trees and tables alike, in the settings file as
+// the program has always written it.
+TEST(Anchos, SavedUnderTheTableNameAndReadBackForTreesAndTables) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("config.ini"));
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(
+            "[DEFAULTS]\nmyCall = LU1ABC\n\n[UI]\nregistro = 90,200,110,70\nescuchados = 50,60\n"
+            "ventana = abc\n");
+    }
+    auto cfg = std::make_unique<Config>(ini, credenciales_en_memoria());
+
+    QTableView registro;
+    registro.setObjectName(QStringLiteral("registro"));
+    QStandardItemModel modelo(0, 5);
+    registro.setModel(&modelo);
+    QTreeWidget escuchados;
+    escuchados.setObjectName(QStringLiteral("escuchados"));
+    escuchados.setColumnCount(4);
+    QTreeWidget online;  // nothing saved for it: its own widths
+    online.setObjectName(QStringLiteral("online"));
+    online.setColumnCount(3);
+
+    poner_anchos(&registro, *cfg, {115, 180, 110, 70, 70});
+    poner_anchos(&escuchados, *cfg, {100, 110, 150});
+    poner_anchos(&online, *cfg, {110, 130});
+    EXPECT_EQ(registro.columnWidth(0), 90);
+    EXPECT_EQ(registro.columnWidth(1), 200);
+    EXPECT_EQ(registro.columnWidth(3), 70);
+    EXPECT_EQ(escuchados.columnWidth(1), 60);
+    EXPECT_EQ(escuchados.columnWidth(2), 150);  // beyond the saved entry
+    EXPECT_EQ(online.columnWidth(1), 130);
+
+    // As they are: nothing to write (the file stays the one written above).
+    const QByteArray antes = [&] {
+        QFile f(ini);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    EXPECT_TRUE(guardar_anchos(*cfg, {&registro}, QStringLiteral("abc")));
+    QFile leido(ini);
+    ASSERT_TRUE(leido.open(QIODevice::ReadOnly));
+    EXPECT_EQ(leido.readAll(), antes);
+    leido.close();
+
+    // Changed: every column but the last, under each name, with a missing table skipped.
+    registro.setColumnWidth(3, 44);
+    EXPECT_TRUE(guardar_anchos(*cfg, {&registro, &online, nullptr}, QStringLiteral("abc")));
+    cfg = std::make_unique<Config>(ini, credenciales_en_memoria());
+    const auto columnas = cfg->get(&Ajustes::columnas);
+    EXPECT_EQ(columnas.value(QStringLiteral("registro")), (QList<int>{90, 200, 110, 44}));
+    EXPECT_EQ(columnas.value(QStringLiteral("online")), (QList<int>{110, 130}));
+    EXPECT_EQ(columnas.value(QStringLiteral("escuchados")), (QList<int>{50, 60}));
+    EXPECT_EQ(cfg->get(&Ajustes::ventana), QStringLiteral("abc"));
+}

@@ -27,17 +27,19 @@
 #include "core/servicios/servicios.h"
 #include "lang/formato.h"
 #include "lang/textos.h"
-#include "ui/actualizacion.h"
-#include "ui/aviso_alarmas.h"
 #include "ui/dialogs_info.h"
 #include "ui/dialogs_lista.h"
-#include "ui/escaneo.h"
 #include "ui/qso_dialog.h"
 #include "ui/tabs/logbook.h"
 #include "ui/tabs/main_tab.h"
 #include "ui/tabs/monitor.h"
 #include "ui/tabs/settings.h"
 #include "ui/toast.h"
+#include "ui/ventana/actualizacion.h"
+#include "ui/ventana/arranque_diferido.h"
+#include "ui/ventana/aviso_alarmas.h"
+#include "ui/ventana/escaneo.h"
+#include "ui/ventana/estaciones.h"
 #include "ui/ventana/ventana_prueba.h"
 #include "ui/vumetro.h"
 
@@ -152,12 +154,12 @@ TEST_F(VentanaTest, ScanStepsHoldsOnVoiceAndStopsOnDisconnection) {
     Escaneo& scan = ventana->escaneo();
     QPushButton* boton = ventana->main_tab()->btn_scan;
 
-    ventana->btn_scan();  // disconnected: nothing
+    ventana->escaneo().btn_scan();  // disconnected: nothing
     EXPECT_FALSE(scan.activo());
     EXPECT_FALSE(boton->property("activo").toBool());
 
     conectar(QStringLiteral("U"));
-    ventana->btn_scan();
+    ventana->escaneo().btn_scan();
     EXPECT_TRUE(scan.activo());
     EXPECT_TRUE(boton->property("activo").toBool());
     EXPECT_EQ(ventana->cliente().room(), "A");  // the first step is at once
@@ -178,7 +180,7 @@ TEST_F(VentanaTest, ScanStepsHoldsOnVoiceAndStopsOnDisconnection) {
     scan.scan_tick();
     EXPECT_EQ(ventana->cliente().room(), "B");
 
-    ventana->btn_scan();
+    ventana->escaneo().btn_scan();
     EXPECT_FALSE(scan.activo());
     EXPECT_FALSE(boton->property("activo").toBool());
 
@@ -310,7 +312,7 @@ TEST_F(VentanaTest, ClosedBeforeTheTabsAreBuiltTheWaitingJobsNeverStart) {
     ventana->close();
     EXPECT_EQ(ventana->trabajos_en_espera(), 0);
     // Past the moment an undrawn window would have started them.
-    QTest::qWait(MainWindow::ESPERA_PRIMER_CUADRO + 300);
+    QTest::qWait(ArranqueDiferido::ESPERA_PRIMER_CUADRO + 300);
     EXPECT_EQ(web().contar(salas), pedidas);
 }
 
@@ -374,7 +376,7 @@ TEST_F(VentanaTest, ScanWithAnEmptyListDoesNothing) {
     con_master();
     abrir();
     conectar();
-    ventana->btn_scan();
+    ventana->escaneo().btn_scan();
     EXPECT_FALSE(ventana->escaneo().activo());
     EXPECT_FALSE(ventana->main_tab()->btn_scan->property("activo").toBool());
     EXPECT_EQ(ventana->cliente().room(), "A");
@@ -392,7 +394,7 @@ TEST_F(VentanaTest, ScanListEditorOffersTheRoomsAndSaves) {
         lista.lista()->addItems({QStringLiteral("ROOM1"), QStringLiteral("ROOM2")});
         return true;
     };
-    ventana->dialogo_scan();
+    ventana->escaneo().dialogo_scan(ventana.get());
     EXPECT_EQ(dialogos, std::vector<QString>{lang::english.TXT_SCAN});
     EXPECT_EQ(ofrecidas, (QStringList{"A", "B", "C", "U"}));
     EXPECT_EQ(cfg->get(&Ajustes::scan_rooms), (QStringList{"ROOM1", "ROOM2"}));
@@ -403,7 +405,7 @@ TEST_F(VentanaTest, ScanListEditorOffersTheRoomsAndSaves) {
         dynamic_cast<ListaDialog&>(d).lista()->clear();
         return false;  // cancelled: the list stays
     };
-    ventana->dialogo_scan();
+    ventana->escaneo().dialogo_scan(ventana.get());
     EXPECT_EQ(cfg->get(&Ajustes::scan_rooms), (QStringList{"ROOM1", "ROOM2"}));
 }
 
@@ -504,7 +506,7 @@ TEST_F(VentanaTest, AlarmListEditorRestartsTheWatch) {
         lista.add();
         return true;
     };
-    ventana->dialogo_alarmas();
+    ventana->avisos().dialogo_alarmas();
     EXPECT_EQ(dialogos, std::vector<QString>{lang::english.TXT_ALARM});
     EXPECT_EQ(cfg->get(&Ajustes::alarmas), (QStringList{"LU2AAA", "LU5NEW"}));
     // Every watched callsign starts "off" again: the one already online alarms again.
@@ -518,14 +520,14 @@ TEST_F(VentanaTest, IrASalaOnlyWhileConnectedAndNeverToTheTestRoom) {
     ASSERT_TRUE(esperar([&] { return ventana->main_tab()->salas().size() == 4; }));
     ventana->main_tab()->combo_pais->setCurrentText(QStringLiteral("URUGUAY"));
     ventana->main_tab()->pais_changed();
-    ventana->ir_a_sala(QStringLiteral("B"));
+    ventana->enlace().ir_a_sala(QStringLiteral("B"));
     EXPECT_EQ(ventana->main_tab()->sala(), "U");  // disconnected: untouched
 
     conectar(QStringLiteral("U"));
-    ventana->ir_a_sala(QStringLiteral("DEVTEST"));
-    ventana->ir_a_sala(QString());
+    ventana->enlace().ir_a_sala(QStringLiteral("DEVTEST"));
+    ventana->enlace().ir_a_sala(QString());
     EXPECT_EQ(ventana->cliente().room(), "U");
-    ventana->ir_a_sala(QStringLiteral("B"));
+    ventana->enlace().ir_a_sala(QStringLiteral("B"));
     EXPECT_EQ(ventana->cliente().room(), "B");
     EXPECT_EQ(ventana->main_tab()->combo_pais->currentText(), "ALL");
     EXPECT_EQ(ventana->main_tab()->sala(), "B");
@@ -541,14 +543,14 @@ TEST_F(VentanaTest, AutomaticConnectionKeepsTheOperatorsCountry) {
 
     // Not listed under Uruguay: the selection and the country stay.
     cfg->set(&Ajustes::auto_room, QStringLiteral("B"));
-    ventana->auto_conectar();
+    ventana->enlace().auto_conectar();
     EXPECT_EQ(tab->combo_pais->currentText(), "URUGUAY");
     EXPECT_EQ(ventana->cliente().room(), "U");
     ventana->cliente().desconectar();
 
     tab->combo_pais->setCurrentText(QStringLiteral("ARGENTINA"));
     tab->pais_changed();
-    ventana->auto_conectar();
+    ventana->enlace().auto_conectar();
     EXPECT_EQ(tab->combo_pais->currentText(), "ARGENTINA");
     EXPECT_EQ(ventana->cliente().room(), "B");
 }
@@ -793,7 +795,7 @@ TEST_F(VentanaTest, NetworkAndOperatorTextIsNeverMarkup) {
     r.id = QStringLiteral("7220001");
     r.firstname = QStringLiteral("<b>Ana</b> Perez");
     r.street = QStringLiteral("<i>Calle</i>");
-    ventana->pedir_estacion(QStringLiteral("LU4MKP"));
+    ventana->estaciones().pedir(QStringLiteral("LU4MKP"));
     ventana->ev_estacion(ev::estacion{QStringLiteral("LU4MKP"), QString(), QString(), r});
     MainTab* tab = ventana->main_tab();
     for (QLabel* l : {static_cast<QLabel*>(tab->call), tab->dmrid, tab->nombre, tab->calle})

@@ -22,8 +22,8 @@
 #include "support/direcciones.h"
 #include "support/entorno.h"
 #include "support/https/autoridad.h"
-#include "ui/aviso_alarmas.h"
 #include "ui/tabs/main_tab.h"
+#include "ui/ventana/aviso_alarmas.h"
 
 namespace prueba {
 namespace {
@@ -201,7 +201,7 @@ void Ventana::con_master() {
 void Ventana::conectar(const QString& sala) {
     ASSERT_TRUE(esperar([&] { return ventana->main_tab()->combo_sala->findText(sala) >= 0; }));
     ventana->main_tab()->seleccionar_si_listada(sala);
-    ventana->btn_conectar();
+    ventana->enlace().conectar();
     ASSERT_TRUE(ventana->cliente().conectado());
 }
 

@@ -18,7 +18,7 @@
 #include "master_prueba.h"
 #include "support/https/servidor_https.h"
 #include "support/impresion.h"
-#include "ui/main_window.h"
+#include "ui/ventana/main_window.h"
 
 namespace prueba {
 

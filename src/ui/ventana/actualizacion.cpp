@@ -1,7 +1,8 @@
-#include "ui/actualizacion.h"
+#include "ui/ventana/actualizacion.h"
 
 #include <QProgressDialog>
 
+#include "core/servicios/servicios.h"
 #include "lang/formato.h"
 
 Actualizacion::Actualizacion(QWidget* ventana, const lang::Textos& L_,
@@ -11,6 +12,14 @@ Actualizacion::Actualizacion(QWidget* ventana, const lang::Textos& L_,
       L(L_),
       inst_(std::move(instalacion)),
       s_(std::move(servicios)) {}
+
+void Actualizacion::consultar() {
+    s_.en_thread([inst = inst_] {
+        // It goes with the update's leftovers.
+        servicios::limpiar_temporales();
+        return Evento(ev::version{updater::consultar(inst)});
+    });
+}
 
 void Actualizacion::ev_version(const ev::version& e) {
     if (!e.manifiesto) return;

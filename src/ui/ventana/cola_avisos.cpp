@@ -1,4 +1,4 @@
-#include "ui/cola_avisos.h"
+#include "ui/ventana/cola_avisos.h"
 
 #include <QTimer>
 

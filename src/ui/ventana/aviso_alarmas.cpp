@@ -1,4 +1,4 @@
-#include "ui/aviso_alarmas.h"
+#include "ui/ventana/aviso_alarmas.h"
 
 #include <QApplication>
 #include <QLineEdit>

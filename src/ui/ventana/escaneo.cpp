@@ -1,13 +1,21 @@
-#include "ui/escaneo.h"
+#include "ui/ventana/escaneo.h"
 
 #include <QComboBox>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 
 #include "ui/dialogs_lista.h"
 
 Escaneo::Escaneo(const lang::Textos& L_, Servicios servicios, QObject* parent)
     : QObject(parent), L(L_), s_(std::move(servicios)), scan_timer_(new QTimer(this)) {
+    if (!s_.ahora_ms) {
+        s_.ahora_ms = [] {
+            return std::chrono::duration<double, std::milli>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+        };
+    }
     scan_timer_->setInterval(PASO_MS);
     connect(scan_timer_, &QTimer::timeout, this, &Escaneo::scan_tick);
 }

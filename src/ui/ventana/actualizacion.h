@@ -33,6 +33,9 @@ public:
     Actualizacion(QWidget* ventana, const lang::Textos& L, updater::Instalacion instalacion,
                   Servicios servicios);
 
+    // Asks, on a worker, whether a newer version is published; the answer comes as
+    // ev::version. What a download killed midway left behind goes first.
+    void consultar();
     void ev_version(const ev::version& e);
     void ev_descarga(const ev::descarga& e);
     void ev_descarga_lista(const ev::descarga_lista& e);

@@ -20,7 +20,8 @@ public:
 
     struct Servicios {
         std::function<bool()> conectado;
-        // The client's last received voice frame and the clock it is read on, in ms.
+        // The client's last received voice frame and the clock it is read on, in ms (the
+        // steady clock when not given).
         std::function<double()> ultima_voz;
         std::function<double()> ahora_ms;
         std::function<QStringList()> scan_rooms;
