@@ -314,6 +314,32 @@ TEST_F(MainTabTest, HeardListMenuActsOnTheRowAsDrawn) {
     EXPECT_EQ(al_libro_desde(QPoint(5, tab->log->viewport()->height() - 2)), QString());
 }
 
+// A double click on the online list opens the station the operator saw there, though a
+// who-is delivery rebuilt the list before it was drawn again.
+TEST_F(MainTabTest, OnlineListDoubleClickActsOnTheRowAsDrawn) {
+    abrir();
+    tab->cargar_salas(salas_ejemplo());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
+    auto w = [](const char* call, const char* hora) {
+        return Whois{QString::fromLatin1(call), QStringLiteral("ALPHA"), QStringLiteral("WINDOWS"),
+                     QString::fromLatin1(hora), QStringLiteral("1.2")};
+    };
+    const Whois viejo = w("LU1OLD", "Mon, 01 Jan 2024 10:00:00 +0000");
+    const Whois nuevo = w("LU2NEW", "Mon, 01 Jan 2024 11:00:00 +0000");
+    tab->actualizar_online(std::vector<Whois>{viejo});
+    tab->online->viewport()->repaint();
+    const QPoint donde = tab->online->visualItemRect(tab->online->topLevelItem(0)).center();
+    tab->actualizar_online(std::vector<Whois>{viejo, nuevo});
+    ASSERT_EQ(tab->online->itemAt(donde)->text(0), "LU2NEW");
+    QTest::mouseDClick(tab->online->viewport(), Qt::LeftButton, {}, donde);
+    EXPECT_EQ(urls, QStringList{"https://www.qrz.com/lookup/LU1OLD"});
+
+    tab->online->viewport()->repaint();
+    QTest::mouseDClick(tab->online->viewport(), Qt::LeftButton, {}, donde);
+    EXPECT_EQ(urls.value(1), "https://www.qrz.com/lookup/LU2NEW");
+    EXPECT_EQ(urls.size(), 2);
+}
+
 // A screen reader reads the photo and the flag while they show a station's; an empty
 // picture, and the placeholder of a station without a photo, are left out of its tree.
 TEST_F(MainTabTest, PicturesThatTellNothingAreLeftOutOfTheReadersTree) {

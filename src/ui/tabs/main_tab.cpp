@@ -243,8 +243,13 @@ void MainTab::crear_online() {
     online = tabla(QStringLiteral("online"),
                    {L.STRING_CALL, QStringLiteral("APP"), QStringLiteral("LINKED")}, this);
     poner_anchos(online, cfg, {110, 130});
+    // The keyboard's Enter on the focused row; the mouse acts on the row as it was drawn,
+    // since every who-is delivery rebuilds the list.
     connect(online, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
         si_hay(servicios_.abrir_url, URL_QRZ + item->text(0));
+    });
+    (new FilasVistas(online))->al_doble_clic([this](const QStringList& fila) {
+        si_hay(servicios_.abrir_url, URL_QRZ + fila.value(0));
     });
 }
 
