@@ -1,6 +1,6 @@
 #include <QAction>
-#include <QTest>
 #include <QMenu>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <algorithm>
