@@ -46,7 +46,6 @@ public:
     void reservar(int ancho) {
         if (viewportMargins().right() != ancho) setViewportMargins(0, 0, ancho, 0);
     }
-    int reservado() const { return viewportMargins().right(); }
     // The width a section needs to show its whole title, padding included.
     int ancho_titulo(int seccion) const { return sectionSizeFromContents(seccion).width(); }
 };
@@ -323,19 +322,30 @@ bool MainTab::eventFilter(QObject* obj, QEvent* event) {
     const bool lista =
         obj == log && (event->type() == QEvent::Resize || event->type() == QEvent::Move);
     if (lista || (obj == cabecera_ && event->type() == QEvent::Resize)) poner_limpiar();
+    // Polished in the window's first show before its layout is laid: the list's minimum is
+    // known by then, so the window opens at its size rather than growing after.
+    if (obj == cabecera_ && event->type() == QEvent::Polish) poner_minimo();
     return QWidget::eventFilter(obj, event);
+}
+
+int MainTab::lado_limpiar() const {
+    return cabecera_->sizeHint().height() - 4;
 }
 
 void MainTab::poner_limpiar() {
     // At the right end of the header, which ends short of the list's right edge when the list
     // shows its scroll bar: the button never covers the bar.
-    const int lado = cabecera_->sizeHint().height() - 4;
+    const int lado = lado_limpiar();
     const int fin = cabecera_->geometry().right() + 1;
     btn_limpiar->setFixedSize(lado, lado);
     btn_limpiar->move(log->mapTo(this, QPoint(fin - lado - 3, 3)));
     btn_limpiar->raise();
     // The titles stop short of it, with a small gap.
     cabecera_->reservar(lado + 5);
+    poner_minimo();
+}
+
+void MainTab::poner_minimo() {
     // Wide enough for the columns it starts with and the whole last title beside the button,
     // in every language and at every scale; wider columns of the operator's scroll. A last
     // column that finds less room than its default width takes that width and overflows.
@@ -343,7 +353,7 @@ void MainTab::poner_limpiar() {
     const QScrollBar* barra = log->verticalScrollBar();
     const int minimo = anchos_iniciales_ +
                        std::max(cabecera_->ancho_titulo(ultima), cabecera_->defaultSectionSize()) +
-                       cabecera_->reservado() + 2 * log->frameWidth() +
+                       lado_limpiar() + 5 + 2 * log->frameWidth() +
                        (barra->isVisible() ? barra->width() : 0);
     if (log->minimumWidth() != minimo) log->setMinimumWidth(minimo);
 }

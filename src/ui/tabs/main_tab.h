@@ -121,6 +121,9 @@ protected:
 private:
     // Places the clear button over the right end of the heard list's header.
     void poner_limpiar();
+    int lado_limpiar() const;
+    // The heard list's minimum width.
+    void poner_minimo();
     QWidget* crear_tarjeta();
     QWidget* crear_estacion_propia();
     void crear_escuchados();
