@@ -21,6 +21,7 @@
 #include "core/logbook/logbook.h"
 #include "core/updater/updater.h"
 #include "lang/idiomas.h"
+#include "ui/contraste.h"
 #include "ui/cuadros.h"
 #include "ui/fuentes.h"
 #include "ui/mensajes.h"
@@ -70,7 +71,8 @@ void poner_hoja(QApplication& app) {
                   qPrintable(hoja.errorString()));
         return;
     }
-    app.setStyleSheet(QString::fromUtf8(hoja.readAll()));
+    contraste::decidir(QApplication::palette());
+    app.setStyleSheet(contraste::ajustar(QString::fromUtf8(hoja.readAll())));
 }
 
 void instalar_traduccion(QApplication& app, QTranslator& traductor, const QString& language) {

@@ -290,6 +290,7 @@ const Textos english{
     .MSG_PUBLICAR = "Do you confirm publishing the message on Orvane?",
 
     .A11Y_ORVANE = "Cluster spots",
+    .A11Y_WEB_ORVANE = "Orvane web page",
     .VERSION_NEW = QString("Version {} is available for download.\nPlease upgrade to use the "
                            "program.\nGo to ") +
                    SITIO_URL + "\n",

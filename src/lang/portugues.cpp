@@ -294,6 +294,7 @@ const Textos portugues{
     .MSG_PUBLICAR = "Confirma publicar a mensagem no Orvane?",
 
     .A11Y_ORVANE = "Spots do cluster",
+    .A11Y_WEB_ORVANE = "Página web da Orvane",
     .VERSION_NEW = QString("A versão {} está disponível para download.\nAtualize para usar o "
                            "programa.\nAcesse ") +
                    SITIO_URL + "\n",

@@ -296,6 +296,7 @@ const Textos spanish{
     .MSG_PUBLICAR = "¿Confirma publicar el mensaje en Orvane?",
 
     .A11Y_ORVANE = "Spots del cluster",
+    .A11Y_WEB_ORVANE = "Página web de Orvane",
     .VERSION_NEW = QString("La version {} esta disponible para descargar.\nActualice para "
                            "utilizar el programa.\nIngrese en ") +
                    SITIO_URL + "\n",

@@ -82,7 +82,7 @@ public:
     X(MY_DLG_ROOM) X(MY_DLG_CLUSTER) X(TXT_TELEGRAM) X(CANAL_TIME) X(CANAL_TITLE)             \
     X(CANAL_NO_LUGAR) X(CANAL_NO_ACTITY) X(MSG_SENT) X(MSG_SEND_OK) X(MSG_BANEADO)            \
     X(MSG_ERROR_CONECT) X(MSG_PUBLICAR)                                                       \
-    X(A11Y_ORVANE)                                                                            \
+    X(A11Y_ORVANE) X(A11Y_WEB_ORVANE)                                                         \
     X(VERSION_NEW) X(VERSION_ACTUALIZAR) X(VERSION_DESCARGANDO) X(VERSION_ERROR)                \
     X(AJUSTES_NO_GUARDADOS) X(CREDENCIALES_NO_GUARDADAS) X(ALMACEN_AUSENTE)                  \
     X(CREDENCIALES_LEYENDO) X(CREDENCIALES_GUARDANDO) X(AUDIO_BUSCANDO) X(AUDIO_SIN_RESPUESTA) \

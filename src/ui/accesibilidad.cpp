@@ -124,10 +124,40 @@ private:
     const Vumetro* medidor() const { return static_cast<const Vumetro*>(widget()); }
 };
 
+const char* const DECORATIVA = "decorativa";
+
+bool es_decorativa(const QWidget* w) {
+    if (w->property(DECORATIVA).toBool()) return true;
+    const auto* l = qobject_cast<const QLabel*>(w);
+    return l && l->pixmap().isNull();
+}
+
+// A picture: read by its name while it shows what the operator needs, out of the tree (as
+// a reader sees it: not showing) while it shows nothing or only decorates.
+class AccesibleImagen : public QAccessibleWidget {
+public:
+    explicit AccesibleImagen(QWidget* w) : QAccessibleWidget(w, QAccessible::Graphic) {}
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (es_decorativa(widget())) s.invisible = true;
+        return s;
+    }
+};
+
 QAccessibleInterface* fabrica(const QString& clase, QObject* objeto) {
-    if (clase == QLatin1String("Vumetro") && objeto && objeto->isWidgetType())
-        return new AccesibleVumetro(static_cast<QWidget*>(objeto));
+    if (!objeto || !objeto->isWidgetType()) return nullptr;
+    auto* w = static_cast<QWidget*>(objeto);
+    if (clase == QLatin1String("Vumetro")) return new AccesibleVumetro(w);
+    if (objeto->property(DECORATIVA).isValid()) return new AccesibleImagen(w);
     return nullptr;
+}
+
+void poner_fabrica() {
+    static const bool puesta = [] {
+        QAccessible::installFactory(fabrica);
+        return true;
+    }();
+    (void)puesta;
 }
 
 }  // namespace
@@ -210,13 +240,21 @@ void nombrar_consola(const lang::Textos& L, QPushButton* transmit, QPushButton* 
     estado_mute(L, mute, false);
     nombrar(agc, QStringLiteral("AGC"));
     new EstadoActivo(L, agc);
-    static const bool fabrica_puesta = [] {
-        QAccessible::installFactory(fabrica);
-        return true;
-    }();
-    (void)fabrica_puesta;
+    poner_fabrica();
     nombrar(medidor, L.A11Y_MEDIDOR);
     nombrar(contador, L.A11Y_CONTADOR);
+}
+
+void imagen(QWidget* w, bool decorativa) {
+    if (!w) return;
+    poner_fabrica();
+    const bool antes = es_decorativa(w);
+    w->setProperty(DECORATIVA, decorativa);
+    if (es_decorativa(w) == antes || !QAccessible::isActive()) return;
+    QAccessible::State cambio;
+    cambio.invisible = true;
+    QAccessibleStateChangeEvent evento(w, cambio);
+    QAccessible::updateAccessibility(&evento);
 }
 
 void tarjeta(const lang::Textos& L, MainTab* m) {

@@ -33,6 +33,9 @@ QString nombre_transmit(const lang::Textos& L, int estado, const QString& callsi
 void estado_transmit(const lang::Textos& L, QPushButton* transmit, int estado,
                      const QString& callsign);
 void estado_mute(const lang::Textos& L, QPushButton* mute, bool silenciado);
+// A picture that shows what the operator needs is read by its accessible name; one that only
+// decorates, or shows nothing, is left out of what a reader reads.
+void imagen(QWidget* w, bool decorativa);
 // The station card read as one text: callsign, name and place.
 void tarjeta(const lang::Textos& L, MainTab* main);
 

@@ -1,7 +1,9 @@
 #include "ui/filas_vistas.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QTreeWidget>
+#include <utility>
 
 namespace {
 
@@ -29,10 +31,20 @@ std::optional<QStringList> FilasVistas::fila_en(QPoint pos) const {
     return std::nullopt;
 }
 
+void FilasVistas::al_doble_clic(std::function<void(const QStringList& fila)> accion) {
+    doble_clic_ = std::move(accion);
+}
+
 bool FilasVistas::eventFilter(QObject* obj, QEvent* event) {
     // Taken as the paint starts: the layout it draws is the one in place now. Only the
     // pointer is compared: the list may be half destroyed when its viewport goes.
     if (event->type() == QEvent::Paint && obj == vista_) tomar();
+    if (event->type() == QEvent::MouseButtonDblClick && obj == vista_ && doble_clic_) {
+        const auto* raton = static_cast<QMouseEvent*>(event);
+        if (raton->button() != Qt::LeftButton) return false;
+        if (const auto fila = fila_en(raton->position().toPoint())) doble_clic_(*fila);
+        return true;
+    }
     return QObject::eventFilter(obj, event);
 }
 

@@ -1,5 +1,7 @@
 #include "ui/toast.h"
 
+#include "ui/contraste.h"
+
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
 #include <QTimer>
@@ -20,14 +22,15 @@ Toast::Toast(QWidget* parent, const QString& texto, const QString& color)
     if (actual_) actual_->deleteLater();
     actual_ = this;
 
-    setStyleSheet(QStringLiteral("QLabel { background-color: #1E2227; color: #E8E6E1;"
-                                 " font-family: \"IBM Plex Sans\"; font-size: 12pt;"
-                                 " font-weight: bold; padding: 10px 18px;"
-                                 " border: 1px solid #343A42; border-left: %2px solid %1;"
-                                 " border-radius: 6px; }")
-                      .arg(acento(color))
-                      // An error is told by a wider bar too, not by its colour alone.
-                      .arg(color == u"red" ? 10 : 4));
+    setStyleSheet(
+        contraste::ajustar(QStringLiteral("QLabel { background-color: #1E2227; color: #E8E6E1;"
+                                          " font-family: \"IBM Plex Sans\"; font-size: 12pt;"
+                                          " font-weight: bold; padding: 10px 18px;"
+                                          " border: 1px solid #343A42; border-left: %2px solid %1;"
+                                          " border-radius: 6px; }")
+                               .arg(acento(color))
+                               // An error is told by a wider bar too, not by its colour alone.
+                               .arg(color == u"red" ? 10 : 4)));
 
     adjustSize();
     const int maximo = parent->width() - MARGEN_LADOS;

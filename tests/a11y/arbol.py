@@ -3,6 +3,7 @@
 
   arbol.py controles APP   every tab (and every page of a tab inside it) selected in turn;
                            prints one JSON object: page -> the showing interactive controls
+                           and pictures
   arbol.py escuchar APP    prints one JSON line per name change of the program's objects
                            (after a line "listo"), until ended
 """
@@ -17,6 +18,8 @@ INTERACTIVOS = {
     "password text", "entry", "spin button", "list", "list box", "tree", "tree table",
     "table", "page tab", "slider",
 }
+# Pictures: read by their names when they tell something, out of the tree when they do not.
+IMAGENES = {"image", "icon"}
 # Their rows are not controls of their own and may be many: not walked.
 CONTENEDORES_DE_FILAS = {"list", "list box", "tree", "tree table", "table"}
 
@@ -62,7 +65,7 @@ def recorrer(o, salida, camino="", fuera=None):
     except Exception:
         return
     aqui = camino + "/" + rol
-    if rol in INTERACTIVOS:
+    if rol in INTERACTIVOS or rol in IMAGENES:
         salida.append({"rol": rol, "nombre": o.name or "", "camino": aqui,
                        "descripcion": o.description or "", "etiquetas": etiquetas(o)})
     if rol in CONTENEDORES_DE_FILAS:

@@ -24,6 +24,8 @@
 
 #include "comun.h"
 #include "core/logbook/logbook.h"
+#include "lang/idiomas.h"
+#include "lang/textos.h"
 #include "pantalla.h"
 #include "programa.h"
 #include "red.h"
@@ -260,8 +262,8 @@ protected:
 std::unique_ptr<Pantalla> Accesibilidad::pantalla_;
 std::unique_ptr<BusSesion> Accesibilidad::bus_;
 
-// Every showing control of every tab (and of every page of a tab with pages) has a name,
-// and no two of one role share a name on one page, in every language.
+// Every showing control and picture of every tab (and of every page of a tab with pages)
+// has a name, and no two of one role share a name on one page, in every language.
 TEST_F(Accesibilidad, EveryShowingControlHasANameOfItsOwn) {
     int n = 10;
     for (const QString& idioma : idiomas()) {
@@ -272,14 +274,24 @@ TEST_F(Accesibilidad, EveryShowingControlHasANameOfItsOwn) {
         const QJsonObject paginas = controles();
         // Main, Monitor, Logbook, APRS (chat, contests), Orvane, Settings (its pages), About.
         EXPECT_GE(paginas.size(), 9);
+        // The heard list's clear button, laid over the list, is reached by its name.
+        const lang::Textos& L = lang::elegir_textos(idioma);
+        bool limpiar = false;
+        for (const auto& v : paginas.value(L.TAB_MAIN).toArray())
+            limpiar = limpiar || (v.toObject().value(QStringLiteral("rol")).toString() ==
+                                      QLatin1String("push button") &&
+                                  hablado(v.toObject()) == L.LIMPIAR_TOOLTIP);
+        EXPECT_TRUE(limpiar) << "no button to clear the heard list on the main tab";
         for (auto it = paginas.begin(); it != paginas.end(); ++it) {
             const QJsonArray lista = it.value().toArray();
-            int sin_nombre = 0;
+            int controles = 0, sin_nombre = 0, imagenes = 0;
             std::map<std::pair<QString, QString>, int> vistos;
             for (const auto& v : lista) {
                 const QJsonObject c = v.toObject();
                 const QString rol = c.value(QStringLiteral("rol")).toString();
                 const QString nombre = hablado(c);
+                const bool imagen = rol == QLatin1String("image") || rol == QLatin1String("icon");
+                ++(imagen ? imagenes : controles);
                 if (nombre.isEmpty()) {
                     ++sin_nombre;
                     ADD_FAILURE() << it.key().toStdString() << ": a " << rol.toStdString()
@@ -291,9 +303,10 @@ TEST_F(Accesibilidad, EveryShowingControlHasANameOfItsOwn) {
                     ADD_FAILURE() << it.key().toStdString() << ": two " << rol.toStdString()
                                   << " named \"" << nombre.toStdString() << "\"";
             }
-            std::printf("%s | %s | %d controls, %d without a name\n", qPrintable(idioma),
+            std::printf("%s | %s | %d controls, %d pictures, %d without a name\n",
+                        qPrintable(idioma),
                         qPrintable(it.key().isEmpty() ? QStringLiteral("(tab strip)") : it.key()),
-                        int(lista.size()), sin_nombre);
+                        controles, imagenes, sin_nombre);
         }
         ASSERT_GE(p->cerrar(), 0);
 #if !defined(__SANITIZE_ADDRESS__)

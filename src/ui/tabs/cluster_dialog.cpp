@@ -81,6 +81,7 @@ ClusterDialog::ClusterDialog(QWidget* parent, const QString& titulo, const lang:
 
     auto* logo = new QPushButton;
     logo->setObjectName(QStringLiteral("logo_orvane"));
+    logo->setAccessibleName(L.A11Y_WEB_ORVANE);
     const QPixmap imagen(core::resource_path(QStringLiteral("DATA/orvane.png")));
     logo->setIcon(QIcon(imagen));
     logo->setIconSize(imagen.size());

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -26,9 +27,28 @@
 #include "core/core.h"
 #include "core/logbook/logbook.h"
 #include "core/servicios/fecha_correo.h"
+#include "core/servicios/lookup.h"
 #include "core/servicios/servicios.h"
+#include "ui/accesibilidad.h"
 #include "ui/filas_vistas.h"
 #include "ui/tabs/anchos.h"
+
+// A header that keeps its sections clear of a button laid over its right end: the sections
+// stop where the button starts, so no title runs under it.
+class CabeceraConBoton : public QHeaderView {
+public:
+    explicit CabeceraConBoton(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+        // As a tree view's own header.
+        setSectionsMovable(true);
+        setStretchLastSection(true);
+        setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    void reservar(int ancho) {
+        if (viewportMargins().right() != ancho) setViewportMargins(0, 0, ancho, 0);
+    }
+    // The width a section needs to show its whole title, padding included.
+    int ancho_titulo(int seccion) const { return sectionSizeFromContents(seccion).width(); }
+};
 
 namespace {
 
@@ -117,6 +137,8 @@ QWidget* MainTab::crear_tarjeta() {
     bandera = new QLabel(caja);
     bandera->setObjectName(QStringLiteral("bandera"));
     bandera->setFixedSize(102, 102);
+    accesibilidad::imagen(foto, false);
+    accesibilidad::imagen(bandera, false);
 
     call = new ClickLabel(caja);
     call->setObjectName(QStringLiteral("call"));
@@ -195,26 +217,38 @@ QWidget* MainTab::crear_estacion_propia() {
 void MainTab::crear_escuchados() {
     log = tabla(QStringLiteral("escuchados"),
                 {L.STRING_TIME, L.STRING_CALL, L.TXT_LOG_NAME, L.STRING_DURATION}, this);
+    cabecera_ = new CabeceraConBoton(log);
+    log->setHeader(cabecera_);
     poner_anchos(log, cfg, {100, 110, 150});
+    for (int c = 0; c + 1 < log->columnCount(); ++c) anchos_iniciales_ += log->columnWidth(c);
     log->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(log, &QWidget::customContextMenuRequested, this, &MainTab::menu_log);
     escuchados_vistos_ = new FilasVistas(log);
 
-    btn_limpiar = new QToolButton(log);
+    // Laid over the list's header but a child of the tab: a screen reader finds no widget
+    // inside a list, only its rows.
+    btn_limpiar = new QToolButton(this);
     btn_limpiar->setObjectName(QStringLiteral("limpiar"));
     btn_limpiar->setToolTip(L.LIMPIAR_TOOLTIP);
     btn_limpiar->setIcon(QIcon(core::resource_path(QStringLiteral("DATA/limpiar.svg"))));
     btn_limpiar->setCursor(Qt::PointingHandCursor);
     connect(btn_limpiar, &QToolButton::clicked, log, &QTreeWidget::clear);
     log->installEventFilter(this);
+    // The header narrows when the list's scroll bar comes, with no resize of the list.
+    cabecera_->installEventFilter(this);
 }
 
 void MainTab::crear_online() {
     online = tabla(QStringLiteral("online"),
                    {L.STRING_CALL, QStringLiteral("APP"), QStringLiteral("LINKED")}, this);
     poner_anchos(online, cfg, {110, 130});
+    // The keyboard's Enter on the focused row; the mouse acts on the row as it was drawn,
+    // since every who-is delivery rebuilds the list.
     connect(online, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
         si_hay(servicios_.abrir_url, URL_QRZ + item->text(0));
+    });
+    (new FilasVistas(online))->al_doble_clic([this](const QStringList& fila) {
+        si_hay(servicios_.abrir_url, URL_QRZ + fila.value(0));
     });
 }
 
@@ -284,13 +318,44 @@ void MainTab::sala_changed() {
 }
 
 bool MainTab::eventFilter(QObject* obj, QEvent* event) {
-    if (obj == log && event->type() == QEvent::Resize) {
-        const int lado = log->header()->sizeHint().height() - 4;
-        btn_limpiar->setFixedSize(lado, lado);
-        btn_limpiar->move(log->width() - lado - 4, 3);
-        btn_limpiar->raise();
-    }
+    // Only the pointers are compared: the list may be half destroyed when its last events come.
+    const bool lista =
+        obj == log && (event->type() == QEvent::Resize || event->type() == QEvent::Move);
+    if (lista || (obj == cabecera_ && event->type() == QEvent::Resize)) poner_limpiar();
+    // Polished in the window's first show before its layout is laid: the list's minimum is
+    // known by then, so the window opens at its size rather than growing after.
+    if (obj == cabecera_ && event->type() == QEvent::Polish) poner_minimo();
     return QWidget::eventFilter(obj, event);
+}
+
+int MainTab::lado_limpiar() const {
+    return cabecera_->sizeHint().height() - 4;
+}
+
+void MainTab::poner_limpiar() {
+    // At the right end of the header, which ends short of the list's right edge when the list
+    // shows its scroll bar: the button never covers the bar.
+    const int lado = lado_limpiar();
+    const int fin = cabecera_->geometry().right() + 1;
+    btn_limpiar->setFixedSize(lado, lado);
+    btn_limpiar->move(log->mapTo(this, QPoint(fin - lado - 3, 3)));
+    btn_limpiar->raise();
+    // The titles stop short of it, with a small gap.
+    cabecera_->reservar(lado + 5);
+    poner_minimo();
+}
+
+void MainTab::poner_minimo() {
+    // Wide enough for the columns it starts with and the whole last title beside the button,
+    // in every language and at every scale; wider columns of the operator's scroll. A last
+    // column that finds less room than its default width takes that width and overflows.
+    const int ultima = log->columnCount() - 1;
+    const QScrollBar* barra = log->verticalScrollBar();
+    const int minimo = anchos_iniciales_ +
+                       std::max(cabecera_->ancho_titulo(ultima), cabecera_->defaultSectionSize()) +
+                       lado_limpiar() + 5 + 2 * log->frameWidth() +
+                       (barra->isVisible() ? barra->width() : 0);
+    if (log->minimumWidth() != minimo) log->setMinimumWidth(minimo);
 }
 
 std::unique_ptr<QMenu> MainTab::crear_menu_scan() {
@@ -358,6 +423,9 @@ void MainTab::mostrar_estacion(const QString& callsign, const QString& ruta_foto
     };
     imagen(foto, ruta_foto);
     imagen(bandera, ruta_bandera);
+    // The picture of a station without a photo tells nothing.
+    accesibilidad::imagen(foto, ruta_foto == lookup::FOTO_NO_QRZ());
+    accesibilidad::imagen(bandera, false);
     call->setText(callsign);
     dmrid->setText(datos ? datos->id : L.NO_ID_CALL);
     nombre->setText(datos ? datos->firstname : L.NO_ID_CALL);

@@ -14,6 +14,7 @@
 #include "core/registros.h"
 #include "lang/textos.h"
 
+class CabeceraConBoton;
 class Config;
 class FilasVistas;
 class QComboBox;
@@ -118,6 +119,11 @@ protected:
     bool eventFilter(QObject* obj, QEvent* event) override;
 
 private:
+    // Places the clear button over the right end of the heard list's header.
+    void poner_limpiar();
+    int lado_limpiar() const;
+    // The heard list's minimum width.
+    void poner_minimo();
     QWidget* crear_tarjeta();
     QWidget* crear_estacion_propia();
     void crear_escuchados();
@@ -131,4 +137,6 @@ private:
     Servicios servicios_;
     std::vector<Sala> salas_;
     FilasVistas* escuchados_vistos_ = nullptr;
+    CabeceraConBoton* cabecera_ = nullptr;  // the heard list's
+    int anchos_iniciales_ = 0;              // of its columns but the last, at start
 };

@@ -10,6 +10,7 @@
 
 #include "core/config.h"
 #include "core/servicios/servicios.h"
+#include "ui/filas_vistas.h"
 #include "ui/tabs/anchos.h"
 
 namespace {
@@ -33,6 +34,10 @@ MonitorTab::MonitorTab(Config& cfg, const lang::Textos& L, Servicios servicios, 
     poner_anchos(tabla, cfg, {115, 240, 150});
     connect(tabla, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
         if (servicios_.ir_a_sala) servicios_.ir_a_sala(item->text(2));
+    });
+    // The mouse acts on the row as drawn: new activity may have moved the rows since.
+    (new FilasVistas(tabla))->al_doble_clic([this](const QStringList& fila) {
+        if (servicios_.ir_a_sala) servicios_.ir_a_sala(fila.value(2));
     });
 
     auto* dentro = new QVBoxLayout(caja);

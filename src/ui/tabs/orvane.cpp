@@ -15,6 +15,7 @@
 #include "core/config.h"
 #include "core/servicios/servicios.h"
 #include "ui/ayudas.h"
+#include "ui/filas_vistas.h"
 #include "ui/tabs/anchos.h"
 #include "ui/tabs/cluster_dialog.h"
 
@@ -75,6 +76,8 @@ OrvaneTab::OrvaneTab(Config& cfg, const lang::Textos& L_, Servicios servicios, Q
     connect(f_sala, &QComboBox::currentIndexChanged, this, [this] { filtrar(); });
     connect(f_fecha, &QComboBox::currentIndexChanged, this, [this] { filtrar(); });
     connect(tabla, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* i) { ver(i); });
+    // The mouse acts on the row as drawn: a poll may have rebuilt the list since.
+    (new FilasVistas(tabla))->al_doble_clic([this](const QStringList& f) { ver_como_se_vio(f); });
     connect(boton_publicar, &QPushButton::clicked, this, [this] { publicar(); });
 }
 
@@ -133,8 +136,19 @@ void OrvaneTab::filtrar() {
 void OrvaneTab::ver(QTreeWidgetItem* item) {
     if (!item) return;
     const auto i = item->data(0, Qt::UserRole).toULongLong();
-    if (i >= datos.size()) return;
-    const Spot& s = datos[i];
+    if (i < datos.size()) abrir(datos[i]);
+}
+
+void OrvaneTab::ver_como_se_vio(const QStringList& fila) {
+    for (const Spot& s : datos) {
+        if (QStringList{s.callsign, una_linea(s.actividad), s.fecha, s.lugar} == fila) {
+            abrir(s);
+            return;
+        }
+    }
+}
+
+void OrvaneTab::abrir(const Spot& s) {
     ClusterDialog d(this, L.MY_DLG_CLUSTER, L, s.callsign, s, s_.cuadros, s_.ahora_utc(),
                     s_.abrir_url);
     s_.ejecutar(d);

@@ -58,6 +58,10 @@ public:
     QPushButton* boton_publicar;
 
 private:
+    // The spot a row drawn with these texts showed, when the list still holds it.
+    void ver_como_se_vio(const QStringList& fila);
+    void abrir(const Spot& s);
+
     Config& cfg_;
     const lang::Textos& L;
     Servicios s_;

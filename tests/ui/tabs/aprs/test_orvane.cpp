@@ -155,6 +155,32 @@ TEST_F(Orvane, AnActivityIsOneLineInTheListAndWholeInTheDialog) {
     EXPECT_TRUE(urls_[0].endsWith(QStringLiteral("/clusters/")));
 }
 
+// A mouse double click shows the spot the operator saw under the pointer, though a poll
+// rebuilt the list before it was drawn again; one gone from the list shows nothing.
+TEST_F(Orvane, DoubleClickShowsTheSpotAsDrawn) {
+    tab_->resize(900, 500);
+    tab_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tab_.get()));
+    const Spot a = spot("LU1AAA", "01/02/2024", "SALA1", QStringLiteral("primero"));
+    const Spot b = spot("LU2BBB", "01/02/2024", "SALA1", QStringLiteral("segundo"));
+    QStringList vistos;
+    al_abrir_ = [&](QDialog& d) {
+        vistos << dynamic_cast<ClusterDialog&>(d).comentario->toPlainText();
+    };
+    tab_->mostrar({a});
+    tab_->tabla->viewport()->repaint();
+    const QPoint donde = tab_->tabla->visualItemRect(tab_->tabla->topLevelItem(0)).center();
+    tab_->mostrar({b, a});
+    ASSERT_EQ(tab_->tabla->itemAt(donde)->text(0), "LU2BBB");
+    QTest::mouseDClick(tab_->tabla->viewport(), Qt::LeftButton, {}, donde);
+    EXPECT_EQ(vistos, QStringList{"primero"});
+
+    tab_->tabla->viewport()->repaint();
+    tab_->mostrar({a});
+    QTest::mouseDClick(tab_->tabla->viewport(), Qt::LeftButton, {}, donde);
+    EXPECT_EQ(vistos, QStringList{"primero"}) << "the spot drawn there is gone";
+}
+
 TEST_F(Orvane, PublishedTimes) {
     const struct {
         const char* created_at;

@@ -1,16 +1,20 @@
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QDateTime>
+#include <QFile>
 #include <QHeaderView>
 #include <QImage>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <optional>
 
 #include "core/logbook/logbook.h"
+#include "core/servicios/lookup.h"
 #include "lang/textos.h"
 #include "ui/tabs/main/prueba_tabs.h"
 #include "ui/tabs/main_tab.h"
@@ -210,11 +214,51 @@ TEST_F(MainTabTest, HeardListPutsTheNewestOnTopAndClears) {
     EXPECT_EQ(fila(tab->log, 1).mid(1), (QStringList{"LU1AAA", "Ana", "60:00"}));
 
     // The clear button sits over the right end of the header.
-    const int lado = tab->log->header()->sizeHint().height() - 4;
+    QHeaderView* cabecera = tab->log->header();
+    const int lado = cabecera->sizeHint().height() - 4;
     EXPECT_EQ(tab->btn_limpiar->size(), QSize(lado, lado));
-    EXPECT_EQ(tab->btn_limpiar->pos(), QPoint(tab->log->width() - lado - 4, 3));
+    EXPECT_EQ(tab->btn_limpiar->pos(),
+              tab->log->mapTo(tab.get(), QPoint(cabecera->geometry().right() + 1 - lado - 3, 3)));
     QTest::mouseClick(tab->btn_limpiar, Qt::LeftButton);
     EXPECT_EQ(tab->log->topLevelItemCount(), 0);
+}
+
+// No title of the heard list runs under its clear button, in any language, at any width,
+// with the list's scroll bar or without; and the last title is whole where there is room.
+TEST_F(MainTabTest, HeardListTitlesStayClearOfTheClearButton) {
+    for (const lang::Textos* t : {&lang::english, &lang::spanish, &lang::portugues}) {
+        MainTab pestana(*cfg, *t, {});
+        for (const int filas_puestas : {0, 60}) {
+            for (int i = 0; i < filas_puestas; ++i)
+                pestana.agregar_log(QStringLiteral("LU1AAA"), QStringLiteral("Ana"), 0);
+            for (const int ancho : {300, 560, 900, 1600}) {
+                SCOPED_TRACE(t->STRING_DURATION.toStdString() + " " + std::to_string(ancho) + " " +
+                             std::to_string(filas_puestas));
+                pestana.resize(ancho, 600);
+                pestana.show();
+                QCoreApplication::processEvents();
+                QHeaderView* h = pestana.log->header();
+                const QRect boton(pestana.btn_limpiar->mapTo(&pestana, QPoint(0, 0)),
+                                  pestana.btn_limpiar->size());
+                const QRect cabecera(h->mapTo(&pestana, QPoint(0, 0)), h->size());
+                EXPECT_TRUE(cabecera.contains(boton.center())) << "the button left the header";
+                const QRect vista(h->viewport()->mapTo(&pestana, QPoint(0, 0)),
+                                  h->viewport()->size());
+                QRect ultima;
+                for (int s = 0; s < h->count(); ++s) {
+                    const QRect seccion(
+                        h->mapTo(&pestana, QPoint(h->sectionViewportPosition(s), 0)),
+                        QSize(h->sectionSize(s), h->height()));
+                    ultima = seccion.intersected(vista);
+                    EXPECT_FALSE(ultima.intersects(boton)) << "title " << s << " runs under it";
+                }
+                // The list keeps room for the whole last title, however narrow the tab, and
+                // its columns as they start fit without scrolling.
+                EXPECT_GE(ultima.width(), h->fontMetrics().horizontalAdvance(t->STRING_DURATION));
+                EXPECT_EQ(pestana.log->horizontalScrollBar()->maximum(), 0);
+            }
+        }
+    }
 }
 
 TEST_F(MainTabTest, HeardListMenuOnlyForCallsigns) {
@@ -268,6 +312,56 @@ TEST_F(MainTabTest, HeardListMenuActsOnTheRowAsDrawn) {
 
     // Below the last row drawn: no menu.
     EXPECT_EQ(al_libro_desde(QPoint(5, tab->log->viewport()->height() - 2)), QString());
+}
+
+// A double click on the online list opens the station the operator saw there, though a
+// who-is delivery rebuilt the list before it was drawn again.
+TEST_F(MainTabTest, OnlineListDoubleClickActsOnTheRowAsDrawn) {
+    abrir();
+    tab->cargar_salas(salas_ejemplo());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
+    auto w = [](const char* call, const char* hora) {
+        return Whois{QString::fromLatin1(call), QStringLiteral("ALPHA"), QStringLiteral("WINDOWS"),
+                     QString::fromLatin1(hora), QStringLiteral("1.2")};
+    };
+    const Whois viejo = w("LU1OLD", "Mon, 01 Jan 2024 10:00:00 +0000");
+    const Whois nuevo = w("LU2NEW", "Mon, 01 Jan 2024 11:00:00 +0000");
+    tab->actualizar_online(std::vector<Whois>{viejo});
+    tab->online->viewport()->repaint();
+    const QPoint donde = tab->online->visualItemRect(tab->online->topLevelItem(0)).center();
+    tab->actualizar_online(std::vector<Whois>{viejo, nuevo});
+    ASSERT_EQ(tab->online->itemAt(donde)->text(0), "LU2NEW");
+    QTest::mouseDClick(tab->online->viewport(), Qt::LeftButton, {}, donde);
+    EXPECT_EQ(urls, QStringList{"https://www.qrz.com/lookup/LU1OLD"});
+
+    tab->online->viewport()->repaint();
+    QTest::mouseDClick(tab->online->viewport(), Qt::LeftButton, {}, donde);
+    EXPECT_EQ(urls.value(1), "https://www.qrz.com/lookup/LU2NEW");
+    EXPECT_EQ(urls.size(), 2);
+}
+
+// A screen reader reads the photo and the flag while they show a station's; an empty
+// picture, and the placeholder of a station without a photo, are left out of its tree.
+TEST_F(MainTabTest, PicturesThatTellNothingAreLeftOutOfTheReadersTree) {
+    abrir();
+    auto leida = [](QWidget* w) {
+        QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w);
+        return i && i->role() == QAccessible::Graphic && !i->state().invisible;
+    };
+    EXPECT_FALSE(leida(tab->foto));
+    EXPECT_FALSE(leida(tab->bandera));
+
+    const QString foto = dir.filePath(QStringLiteral("foto.png"));
+    ASSERT_TRUE(QImage(100, 100, QImage::Format_RGB32).save(foto));
+    tab->mostrar_estacion(QStringLiteral("LU1AAA"), foto, foto, std::nullopt);
+    EXPECT_TRUE(leida(tab->foto));
+    EXPECT_TRUE(leida(tab->bandera));
+
+    ASSERT_TRUE(QFile::exists(lookup::FOTO_NO_QRZ()));
+    tab->mostrar_estacion(QStringLiteral("LU2BBB"), lookup::FOTO_NO_QRZ(), QString(), std::nullopt);
+    ASSERT_FALSE(tab->foto->pixmap().isNull());
+    EXPECT_FALSE(leida(tab->foto));
+    EXPECT_FALSE(leida(tab->bandera));
 }
 
 TEST_F(MainTabTest, StationCardWithAndWithoutRecord) {

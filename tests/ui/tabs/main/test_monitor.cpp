@@ -1,7 +1,9 @@
 #include <QAction>
 #include <QMenu>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "lang/textos.h"
 #include "ui/tabs/main/prueba_tabs.h"
@@ -100,6 +102,24 @@ TEST_F(MonitorTest, DoubleClickEntersTheRowsRoom) {
     tab->mostrar(lista);
     emit tab->tabla->itemDoubleClicked(tab->tabla->topLevelItem(1), 0);
     EXPECT_EQ(idas, QStringList{" uru "});
+}
+
+// A mouse double click enters the room of the row the operator saw, though new activity
+// rebuilt the table before it was drawn again.
+TEST_F(MonitorTest, DoubleClickActsOnTheRowAsDrawn) {
+    tab->resize(800, 400);
+    tab->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
+    tab->mostrar(lista);
+    tab->tabla->viewport()->repaint();
+    const QPoint donde = tab->tabla->visualItemRect(tab->tabla->topLevelItem(0)).center();
+    const QString vista = tab->tabla->topLevelItem(0)->text(2);
+    auto otra = lista;
+    std::reverse(otra.begin(), otra.end());
+    tab->mostrar(otra);
+    ASSERT_NE(tab->tabla->itemAt(donde)->text(2), vista);
+    QTest::mouseDClick(tab->tabla->viewport(), Qt::LeftButton, {}, donde);
+    EXPECT_EQ(idas, QStringList{vista});
 }
 
 TEST_F(MonitorTest, WidthsAndNames) {
