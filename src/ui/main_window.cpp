@@ -62,6 +62,7 @@
 #include "ui/tabs/monitor.h"
 #include "ui/tabs/orvane.h"
 #include "ui/tabs/settings.h"
+#include "ui/tamano_inicial.h"
 #include "ui/toast.h"
 #include "ui/trabajos.h"
 #include "ui/vumetro.h"
@@ -112,10 +113,9 @@ MainWindow::MainWindow(std::shared_ptr<Config> cfg_, const lang::Textos& L_, Ent
     });
     alarmas = std::make_unique<Alarmas>(cfg->get(&Ajustes::alarmas));
     estado_inicio = ahora_epoch();
-    // With a saved geometry the window's size is known before the tabs behind Main exist,
-    // so they can wait until the first frame is drawn; without one the window takes the
-    // size of the largest tab, and all are built now.
-    diferidas_ = entorno_.diferir_pestanas && !cfg->get(&Ajustes::ventana).isEmpty();
+    // The window's size is known before the tabs behind Main exist (saved, or a first
+    // start's default), so they can wait until the first frame is drawn.
+    diferidas_ = entorno_.diferir_pestanas;
     if (diferidas_) trabajos_en_espera_.emplace();
 
     Escaneo::Servicios s_scan;
@@ -225,6 +225,8 @@ MainWindow::MainWindow(std::shared_ptr<Config> cfg_, const lang::Textos& L_, Ent
 
     if (const QString v = cfg->get(&Ajustes::ventana); !v.isEmpty()) {
         if (!restoreGeometry(QByteArray::fromBase64(v.toLatin1()))) completar_pestanas();
+    } else if (diferidas_) {
+        resize(tamano_inicial(*this));
     }
     if (entorno_.antes_de_mostrar) entorno_.antes_de_mostrar();
     aplicar_config();
@@ -417,6 +419,7 @@ void MainWindow::terminar_pestanas() {
                                  this);
     accesibilidad::nombrar_pestanas(L, tabs, tab_main);
     if (!diferidas_) return;
+    if (cfg->get(&Ajustes::ventana).isEmpty()) completar_tamano(*this);
     setWindowIcon(icono("icon.ico"));
     if (tabs->currentIndex() != 0) tab_changed();
     soltar_trabajos();
