@@ -111,7 +111,7 @@ size_t LectorCsv::analizar(size_t desde, std::vector<std::string_view>& campos, 
     arena_.clear();
     std::vector<size_t>& limites = limites_;
     limites.clear();
-    bool algo = false;            // the row holds at least one field
+    bool algo = false;  // the row holds at least one field
     size_t i = desde;
     auto cerrar_campo = [&] {
         if (limites.size() < max_campos) limites.push_back(arena_.size());
