@@ -46,13 +46,13 @@ bool LectorCsv::puede_contener(const QString& ruta, std::string_view campo, size
         const std::string_view t(buf.data(), fin);
         if (::memmem(t.data(), t.size(), campo.data(), n) != nullptr) return true;
         // A quote is looked at once the bytes that may follow it are in.
-        const size_t hasta = eof ? fin : (fin > n ? fin - n : 0);
+        const size_t hasta = std::max(desde, eof ? fin : (fin > n ? fin - n : 0));
         for (const char* q = buscar(t.data() + desde, t.data() + hasta, '"'); q < t.data() + hasta;
              q = buscar(q + 1, t.data() + hasta, '"')) {
             if (partido_en(t, size_t(q - t.data()), campo)) return true;
         }
         if (eof) return false;
-        desde = std::max(desde, hasta);
+        desde = hasta;
         // Kept: what a match across the block's end, or before a quote still to look at, needs.
         const size_t guardar = std::min(fin - std::min(fin, n - 1), desde - std::min(desde, n - 1));
         std::memmove(buf.data(), buf.data() + guardar, fin - guardar);
