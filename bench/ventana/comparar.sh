@@ -4,7 +4,8 @@
 # receives a continuous over from the test master with the meter, heard list and clocks live.
 #
 #   bench/ventana/comparar.sh BIN_DIR [RUNS] [all|start|rx]
-# With ANTES=<bin folder of an earlier build>, that build's program takes its turn too.
+# With ANTES=<bin folder of an earlier build>, that build's program takes its turn too (a later
+# start and a first start each run).
 set -euo pipefail
 bin=$(cd "$1" && pwd)
 runs=${2:-5}
@@ -95,6 +96,8 @@ for i in $(seq "$runs"); do
   if [ -n "${ANTES:-}" ]; then
     cp "$work/guardada.ini" "$base/config.ini"
     "$bin/medir_ventana" $quieto -- "$ANTES/dravik_qt" | tee -a "$work/antes"
+    cp "$work/config.ini" "$base/config.ini"
+    "$bin/medir_ventana" -- "$ANTES/dravik_qt" | tee -a "$work/antes_primera"
   fi
 done
 
@@ -108,6 +111,8 @@ printf "  dravik_qt, first start ever (no saved geometry) %8.1f ms\n" "$(campo p
 [ -n "${ANTES:-}" ] && printf "  earlier build   %8.1f ms (idle %s %% of a core, %s MB)\n" \
   "$(campo painted_ms < "$work/antes" | median)" "$(campo idle_cpu_pct < "$work/antes" | median)" \
   "$(campo rss_mb < "$work/antes" | median)"
+[ -n "${ANTES:-}" ] && printf "  earlier build, first start ever %8.1f ms\n" \
+  "$(campo painted_ms < "$work/antes_primera" | median)"
 awk -v p="$p" -v v="$v" 'BEGIN {printf "  ratio           %8.2f\n", p / v}'
 printf "idle, 10 s from 12 s after the first frame (median): dravik_qt %s %% of a core, %s MB resident; bare window %s %%, %s MB\n" \
   "$(campo idle_cpu_pct < "$work/prog" | median)" "$(campo rss_mb < "$work/prog" | median)" \

@@ -104,6 +104,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Lectura trozos = leer(ruta, bloque, 2);
     exigir(trozos.final_ == entera.final_ && trozos.filas == entera.filas);
 
+    // No field the reader yields is ruled out by the quick test, whatever its block size.
+    size_t vistos = 0;
+    for (const Fila& f : entera.filas) {
+        for (const std::string& c : f) {
+            if (++vistos > 64) break;
+            exigir(LectorCsv::puede_contener(ruta, c, bloque));
+        }
+    }
+
     // The look-up of the callsign of some row: its first row, or none when a single-field
     // row comes first.
     if (entera.filas.empty()) return 0;

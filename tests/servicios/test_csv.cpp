@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QFile>
 #include <QTemporaryDir>
+#include <set>
 
 namespace {
 
@@ -106,6 +107,44 @@ TEST_F(Csv, OversizedRowAndMissingFile) {
 
     LectorCsv nada(dir_.filePath("no-such.csv"));
     EXPECT_FALSE(nada.abierto());
+}
+
+// The quick test that lets a look-up of a missing callsign skip reading rows: false only
+// where the reader finds no field equal to the text, whatever quoting the file uses.
+TEST_F(Csv, AFieldIsRuledOutOnlyWhereTheReaderCannotYieldIt) {
+    const QByteArray datos =
+        "ID,CALLSIGN,NAME\n"
+        "1,LU1ABC,Juan\r\n"
+        "2,\"EA2XYZ\",\"Núñez, Ana\"\n"
+        "3,\"A\"\"B\",x\n"
+        "4,\"C\r\nD\",y\n"
+        // Text after a closing quote joins the field: the quote stands inside it in the file.
+        "5,\"CX\"1AA,z\n"
+        "6,\"\"PY2BB,w\n"
+        "7,\"K1\"\"\"\n"
+        "8,LU1ABCD,z";
+    const QString ruta = archivo(datos);
+    const Lectura todo = leer(ruta, 1 << 16);
+    std::set<std::string> campos;
+    for (const auto& fila : todo.filas) campos.insert(fila.begin(), fila.end());
+    ASSERT_TRUE(campos.count("CX1AA") && campos.count("PY2BB"));
+    const char* ausentes[] = {"LU9ZZZ", "EA2XYZW", "Zoë", "CX1AB", "\"CX", "PY2BBB", "K1\"\""};
+    for (size_t bloque : {1, 2, 3, 7, 64, 1 << 18}) {
+        SCOPED_TRACE("block " + std::to_string(bloque));
+        // Every field the reader yields is kept, quoted, joined, empty or with a line break.
+        for (const std::string& campo : campos) {
+            EXPECT_TRUE(LectorCsv::puede_contener(ruta, campo, bloque)) << campo;
+        }
+        for (const char* ausente : ausentes) {
+            ASSERT_EQ(campos.count(ausente), 0u) << ausente;
+            // A text with a quote may come from quoting: never ruled out.
+            const bool comilla = std::string_view(ausente).find('"') != std::string_view::npos;
+            EXPECT_EQ(LectorCsv::puede_contener(ruta, ausente, bloque), comilla) << ausente;
+        }
+    }
+    // Nothing to read rules nothing out; an empty file holds nothing.
+    EXPECT_TRUE(LectorCsv::puede_contener(dir_.filePath(QStringLiteral("no.csv")), "LU1ABC"));
+    EXPECT_FALSE(LectorCsv::puede_contener(archivo({}), "LU1ABC"));
 }
 
 }  // namespace

@@ -90,7 +90,8 @@ TEST_F(Registro, RecordsAreBuiltAndCut) {
         "7220010,RA1AAH,Mayus,Culas,A,B,C\r\n"
         "7220011,RA1AAI,Mal\xff\xfeUTF,X,A,B,C\n"
         "7220012, RA1AAJ,Espacio,X,A,B,C\n"
-        "7220013,RA1AAK,AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA😀B\n");
+        "7220013,RA1AAK,AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA😀B\n"
+        "7220014,\"RA1\"AAL,Partido,X,A,B,C\n");
     const struct {
         const char* call;
         std::optional<RegistroDmr> esperado;
@@ -115,6 +116,8 @@ TEST_F(Registro, RecordsAreBuiltAndCut) {
         {"RA1AAH", RegistroDmr{"7220010", "Mayus Culas", "A B C", "Mayus"}},
         {"RA1AAI", RegistroDmr{"7220011", "Mal\uFFFD\uFFFDUTF X", "A B C", "Mal\uFFFD\uFFFDUTF"}},
         {"RA1AAJ", std::nullopt},
+        // Text after a closing quote joins the field: the callsign is not in the file as such.
+        {"RA1AAL", RegistroDmr{"7220014", "Partido X", "A B C", "Partido"}},
         {" RA1AAJ", RegistroDmr{"7220012", "Espacio X", "A B C", "Espacio"}},
         {"CALLSIGN",
          RegistroDmr{"RADIO_ID", "FIRST_NAME LAST_NAME", "CITY STATE COUNTRY", "FIRST_NAME"}},

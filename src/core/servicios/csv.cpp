@@ -1,5 +1,8 @@
 #include "core/servicios/csv.h"
 
+#include <string.h>
+
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -9,7 +12,54 @@ const char* buscar(const char* desde, const char* hasta, char c) {
     return p ? static_cast<const char*>(p) : hasta;
 }
 
+// True when the bytes around the quote at `p` spell `campo` with the quote left out.
+bool partido_en(std::string_view t, size_t p, std::string_view campo) {
+    const size_t n = campo.size();
+    for (size_t k = 1; k < n && k <= p; ++k) {
+        if (t[p - 1] != campo[k - 1] || p + 1 + n - k > t.size() || t[p + 1] != campo[k]) continue;
+        if (t.compare(p - k, k, campo.substr(0, k)) == 0 &&
+            t.compare(p + 1, n - k, campo.substr(k)) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
+
+bool LectorCsv::puede_contener(const QString& ruta, std::string_view campo, size_t bloque) {
+    const size_t n = campo.size();
+    if (n == 0 || n > 1024 || campo.find_first_of("\"\n") != std::string_view::npos) return true;
+    QFile archivo(ruta);
+    if (!archivo.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || archivo.isSequential()) {
+        return true;
+    }
+    bloque = std::max<size_t>(bloque, 1);
+    std::vector<char> buf(2 * n + bloque);
+    size_t fin = 0;    // bytes in buf
+    size_t desde = 0;  // the quotes before this one were looked at
+    for (;;) {
+        const qint64 leido = archivo.read(buf.data() + fin, qint64(bloque));
+        if (leido < 0) return true;
+        fin += size_t(leido);
+        const bool eof = leido == 0;
+        const std::string_view t(buf.data(), fin);
+        if (::memmem(t.data(), t.size(), campo.data(), n) != nullptr) return true;
+        // A quote is looked at once the bytes that may follow it are in.
+        const size_t hasta = std::max(desde, eof ? fin : (fin > n ? fin - n : 0));
+        for (const char* q = buscar(t.data() + desde, t.data() + hasta, '"'); q < t.data() + hasta;
+             q = buscar(q + 1, t.data() + hasta, '"')) {
+            if (partido_en(t, size_t(q - t.data()), campo)) return true;
+        }
+        if (eof) return false;
+        desde = hasta;
+        // Kept: what a match across the block's end, or before a quote still to look at, needs.
+        const size_t guardar = std::min(fin - std::min(fin, n - 1), desde - std::min(desde, n - 1));
+        std::memmove(buf.data(), buf.data() + guardar, fin - guardar);
+        fin -= guardar;
+        desde -= guardar;
+    }
+}
 
 LectorCsv::LectorCsv(const QString& ruta, size_t bloque) : archivo_(ruta), buf_(bloque) {
     abierto_ = archivo_.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
@@ -59,8 +109,9 @@ void LectorCsv::dividir(size_t desde, size_t hasta, std::vector<std::string_view
 size_t LectorCsv::analizar(size_t desde, std::vector<std::string_view>& campos, size_t max_campos) {
     enum { inicio, libre, citado, comilla_en_citado } estado = inicio;
     arena_.clear();
-    std::vector<size_t> limites;  // end of each field in arena_
-    bool algo = false;            // the row holds at least one field
+    std::vector<size_t>& limites = limites_;
+    limites.clear();
+    bool algo = false;  // the row holds at least one field
     size_t i = desde;
     auto cerrar_campo = [&] {
         if (limites.size() < max_campos) limites.push_back(arena_.size());

@@ -13,6 +13,16 @@
 
 class LectorCsv {
 public:
+    // False only when no row of the file can hold a field equal to `campo`, read in blocks of
+    // `bloque` bytes without splitting rows. A field stands in the file byte for byte except
+    // where quoting changed it: "" became one quote and CR LF inside quotes became LF (so a
+    // `campo` with a quote or a line break is never ruled out), or a closing quote was dropped
+    // between the field's two parts ("CX"1AA reads CX1AA). So false means: the bytes of
+    // `campo` occur nowhere, nor do they with one quote put between two of them. An empty
+    // `campo`, or a file that cannot be read, gives true.
+    static bool puede_contener(const QString& ruta, std::string_view campo,
+                               size_t bloque = 1 << 18);
+
     // A row longer than this is an error (most likely an unclosed quote).
     static constexpr size_t LIMITE_FILA = 1 << 20;
 
@@ -48,4 +58,5 @@ private:
     size_t comilla_ = 0;  // next '"' at or after pos_, or fin_ when none is in the buffer
     size_t fila_ = 0, fin_fila_ = 0;  // the row returned last
     std::string arena_;               // unescaped fields of rows read the exact way
+    std::vector<size_t> limites_;     // end of each field in arena_
 };

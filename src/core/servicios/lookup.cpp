@@ -196,10 +196,12 @@ RegistroDmr registro(const std::vector<std::string_view>& campos) {
 }  // namespace
 
 std::optional<RegistroDmr> buscar_registro(const QString& ruta, const QString& callsign) {
-    LectorCsv lector(ruta);
-    if (!lector.abierto()) return std::nullopt;
     const QByteArray buscado = callsign.toUtf8();
     const std::string_view aguja(buscado.constData(), size_t(buscado.size()));
+    // A miss, the usual case, needs no rows split.
+    if (!LectorCsv::puede_contener(ruta, aguja)) return std::nullopt;
+    LectorCsv lector(ruta);
+    if (!lector.abierto()) return std::nullopt;
     std::vector<std::string_view> campos;
     while (lector.siguiente(campos, 2) == LectorCsv::Resultado::fila) {
         if (campos.empty()) continue;

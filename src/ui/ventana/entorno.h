@@ -19,7 +19,7 @@ struct EntornoVentana {
     // Called once the widgets of the first frame are built, just before the window first
     // shows: the program puts its style sheet on here, so that building them runs without one.
     std::function<void()> antes_de_mostrar;
-    // With a saved geometry, the tabs behind Main are built once the first frame is drawn
+    // The tabs behind Main are built once the first frame is drawn
     // (the program's start); events meanwhile wait and keep their order, and background
     // jobs asked for start once those tabs are built.
     bool diferir_pestanas = false;

@@ -47,6 +47,7 @@
 #include "ui/tabs/monitor.h"
 #include "ui/tabs/orvane.h"
 #include "ui/tabs/settings.h"
+#include "ui/tamano_inicial.h"
 #include "ui/toast.h"
 #include "ui/ventana/actualizacion.h"
 #include "ui/ventana/aviso_alarmas.h"
@@ -101,10 +102,9 @@ MainWindow::MainWindow(std::shared_ptr<Config> cfg_, const lang::Textos& L_, Ent
     s_tabs.sondear_puertos = [this] { return ptt->sondear(entorno_.candidatos_puertos()); };
     fabrica_ = std::make_unique<FabricaPestanas>(*cfg, L, std::move(s_tabs));
 
-    // With a saved geometry the window's size is known before the tabs behind Main exist,
-    // so they can wait until the first frame is drawn; without one the window takes the
-    // size of the largest tab, and all are built now.
-    const bool diferidas = entorno_.diferir_pestanas && !cfg->get(&Ajustes::ventana).isEmpty();
+    // The window's size is known before the tabs behind Main exist (saved, or a first
+    // start's default), so they can wait until the first frame is drawn.
+    const bool diferidas = entorno_.diferir_pestanas;
     ArranqueDiferido::Servicios s_arranque;
     s_arranque.construir = [this](int i) { fabrica_->en_lugar(tabs, i); };
     s_arranque.terminadas = [this](bool tras_el_cuadro) { terminar_pestanas(tras_el_cuadro); };
@@ -211,6 +211,8 @@ MainWindow::MainWindow(std::shared_ptr<Config> cfg_, const lang::Textos& L_, Ent
 
     if (const QString v = cfg->get(&Ajustes::ventana); !v.isEmpty()) {
         if (!restoreGeometry(QByteArray::fromBase64(v.toLatin1()))) completar_pestanas();
+    } else if (diferidas) {
+        resize(tamano_inicial(*this));
     }
     if (entorno_.antes_de_mostrar) entorno_.antes_de_mostrar();
     aplicar_config();
@@ -253,6 +255,7 @@ void MainWindow::terminar_pestanas(bool tras_el_cuadro) {
     barra_->avisar_aprs(tabs, fabrica_->aprs(), [this](const QString& t) { toast(t); });
     accesibilidad::nombrar_pestanas(L, tabs, tab_main);
     if (!tras_el_cuadro) return;
+    if (cfg->get(&Ajustes::ventana).isEmpty()) completar_tamano(*this);
     setWindowIcon(icono("icon.ico"));
     if (tabs->currentIndex() != 0) tab_changed();
 }

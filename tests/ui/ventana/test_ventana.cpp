@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -34,6 +35,7 @@
 #include "ui/tabs/main_tab.h"
 #include "ui/tabs/monitor.h"
 #include "ui/tabs/settings.h"
+#include "ui/tamano_inicial.h"
 #include "ui/toast.h"
 #include "ui/ventana/actualizacion.h"
 #include "ui/ventana/arranque_diferido.h"
@@ -358,18 +360,33 @@ TEST_F(VentanaTest, AWindowNeverDrawnStillGetsItsTabsAndEvents) {
     }));
 }
 
-TEST_F(VentanaTest, WithoutASavedGeometryEveryTabIsBuiltBeforeTheWindowShows) {
+TEST_F(VentanaTest, AFirstStartShowsBeforeTheTabsBehindMainAndEndsLargeEnoughForThem) {
     entorno.diferir_pestanas = true;
     abrir();
-    EXPECT_TRUE(ventana->pestanas_completas());
-    EXPECT_EQ(ventana->pestanas()->widget(5), ventana->settings_tab());
-    EXPECT_FALSE(ventana->windowIcon().isNull());
-    // Events are handled at once, as always.
-    ventana->ev_dmr_ids(ev::dmr_ids{{QStringLiteral("7140009")}});
+    EXPECT_FALSE(ventana->pestanas_completas());
+    EXPECT_EQ(ventana->settings_tab(), nullptr);
+    const QSize primero = ventana->size();
+    // The first start's size, widened only where the window's own minimum asks for more.
+    EXPECT_EQ(primero, tamano_inicial(*ventana).expandedTo(ventana->minimumSizeHint()));
     ventana->emisor()(ev::dmr_ids{{QStringLiteral("7140001")}});
-    EXPECT_EQ(
-        ventana->settings_tab()->findChild<QComboBox*>(QStringLiteral("dmrid"))->currentText(),
-        QStringLiteral("7140001"));
+
+    ASSERT_TRUE(esperar([&] { return ventana->pestanas_completas(); }));
+    // As large as when every tab was built before showing (what the tabs ask for within two
+    // thirds of the screen, at least their minimum), and never shrunk.
+    const QSize pide = ventana->sizeHint()
+                           .boundedTo(ventana->screen()->availableGeometry().size() * 2 / 3)
+                           .expandedTo(ventana->minimumSizeHint());
+    EXPECT_TRUE(esperar([&] {
+        return ventana->width() >= std::max(pide.width(), primero.width()) &&
+               ventana->height() >= std::max(pide.height(), primero.height());
+    })) << ventana->width()
+        << "x" << ventana->height();
+    EXPECT_FALSE(ventana->windowIcon().isNull());
+    ASSERT_TRUE(esperar([&] {
+        return ventana->settings_tab()
+                   ->findChild<QComboBox*>(QStringLiteral("dmrid"))
+                   ->currentText() == QStringLiteral("7140001");
+    }));
 }
 
 TEST_F(VentanaTest, ScanWithAnEmptyListDoesNothing) {
