@@ -4,7 +4,7 @@
 // "dravik.*.warning=false"). Written as qCWarning(log_audio, "...", ...).
 #include <QLoggingCategory>
 
-Q_DECLARE_LOGGING_CATEGORY(log_arranque)  // dravik.arranque: start-up and resources
+Q_DECLARE_LOGGING_CATEGORY(log_arranque)  // dravik.arranque: start-up, closing and resources
 Q_DECLARE_LOGGING_CATEGORY(log_aprs)      // dravik.aprs: the APRS-IS client
 Q_DECLARE_LOGGING_CATEGORY(log_audio)     // dravik.audio: sound devices and streams
 Q_DECLARE_LOGGING_CATEGORY(log_voz)       // dravik.voz: the voice session

@@ -4,11 +4,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <cstdio>
 #include <exception>
 
 #include "core/audio/audio.h"
 #include "core/core.h"
+#include "core/diagnostico.h"
 #include "core/hilos/trabajos.h"
 #include "core/servicios/alarmas.h"
 #include "ui/ayudas.h"
@@ -65,7 +65,7 @@ void sonar_alarma() {
         try {
             audio::play_wave(wav);
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "alarm sound: %s\n", e.what());
+            qCWarning(log_audio, "alarm sound: %s", e.what());
         }
     });
 }

@@ -18,12 +18,12 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <chrono>
-#include <cstdio>
 
 #include "core/aprs/client.h"
 #include "core/concursos/respondedor.h"
 #include "core/config.h"
 #include "core/core.h"
+#include "core/diagnostico.h"
 #include "core/dravik/dravik_client.h"
 #include "core/hilos/trabajos.h"
 #include "core/ptt/serial_ptt.h"
@@ -372,7 +372,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
                         {tab_main->log, tab_main->online, monitor_tab()->tabla,
                          logbook_tab()->registro(), fabrica_->orvane()->tabla},
                         ventana)) {
-        std::fprintf(stderr, "%s\n", qPrintable(mensajes::ajustes_no_guardados(L, cfg->archivo())));
+        qCWarning(log_arranque, "%s",
+                  qPrintable(mensajes::ajustes_no_guardados(L, cfg->archivo())));
     }
     sondeos_->parar();
     client->desconectar();
