@@ -722,8 +722,6 @@ void DravikClient::Nucleo::_playout_loop(const ConexionPtr& c) {
             }
             avisar(ev::rx_call{slot.callsign});
         }
-        // Between overs nothing is written: the device is not kept busy with silence.
-        if (slot.tipo == voz::Slot::Tipo::Nada) continue;
         std::span<const std::int16_t> tocar = silencio;
         Frame frame = slot.audio;
         const bool muda = mute;
@@ -737,8 +735,13 @@ void DravikClient::Nucleo::_playout_loop(const ConexionPtr& c) {
             if (slot.tipo != Tipo::Oculto) recorder.add(frame);
             if (!muda) tocar = frame;
         }
-        sostener_rx(ahora_ms());
-        if (estado_ != RX) c->despertar();
+        // Between overs the device plays silence: a sound server's stream that ran dry is
+        // started afresh by the next over, and some take over a second to start again,
+        // which the over's first second would be lost to.
+        if (slot.tipo != Tipo::Nada) {
+            sostener_rx(ahora_ms());
+            if (estado_ != RX) c->despertar();
+        }
         if (slot.tipo == Tipo::Fin) {
             avisar(ev::fin_qso{slot.callsign, room(), slot.inicio});
             // The beep, then the end frame's own silence.
