@@ -886,9 +886,8 @@ void MainWindow::ev_baneado(const ev::baneado& e) {
 }
 
 void MainWindow::ev_error(const ev::error& e) {
-    const QString texto = mensajes::audio_no_abre(L, e.mensaje, cfg->get(&Ajustes::out_index),
-                                                  cfg->get(&Ajustes::in_index))
-                              .value_or(e.mensaje);
+    const QString texto =
+        mensajes::de_error(L, e, cfg->get(&Ajustes::out_index), cfg->get(&Ajustes::in_index));
     avisar([this, texto] { entorno_.cuadros.error(this, QStringLiteral("Error"), texto); });
 }
 

@@ -110,6 +110,12 @@ TEST(Playout, FailedDeviceMidOverIsNamedAndTheSessionStartsAgain) {
     EXPECT_TRUE(error->first.mensaje.startsWith(QStringLiteral("Audio: voz_altavoz")))
         << error->first.mensaje.toStdString();
     EXPECT_TRUE(error->first.mensaje.endsWith(QStringLiteral("Input/output error")));
+    // And told apart for the window: the loudspeaker as saved, failed while in use.
+    ASSERT_TRUE(error->first.audio);
+    EXPECT_FALSE(error->first.audio->entrada);
+    EXPECT_EQ(error->first.audio->cuando, ev::FalloAudio::Cuando::en_uso);
+    EXPECT_EQ(error->first.audio->dispositivo, s.cfg.get(&Ajustes::out_index));
+    EXPECT_EQ(error->first.audio->causa, QStringLiteral("Input/output error"));
     // Not left looking connected while nothing is heard: the session ends and starts again.
     const auto caida = s.eventos.esperar<ev::conexion>(5s, [](auto& c) { return !c.conectado; });
     ASSERT_TRUE(caida);

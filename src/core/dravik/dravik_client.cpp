@@ -253,6 +253,10 @@ private:
     // The output device failed under the session: said with its name, and the session
     // starts again, as when the master is lost.
     void fallo_salida(const ConexionPtr& c, const QString& texto);
+    // A sound device of connection `c` failed: said as "Audio: " and the failure, with the
+    // device and the moment for the window to tell in the operator's language.
+    void fallo_audio(const ConexionPtr& c, bool entrada, ev::FalloAudio::Cuando cuando,
+                     const QString& causa);
     void _estado_loop(const ConexionPtr& c);
     void _cambio_estado(int nuevo, const ConexionPtr& c);
     void _watchdog(const ConexionPtr& c);
@@ -648,13 +652,29 @@ QString nombre_dispositivo(const QString& guardado) {
     return dos_puntos < 0 ? guardado : guardado.mid(dos_puntos + 1);
 }
 
+QString causa_de(const audio::Error& e) {
+    return QString::fromLocal8Bit(e.what());
+}
+
 }  // namespace
 
+void DravikClient::Nucleo::fallo_audio(const ConexionPtr& c, bool entrada,
+                                       ev::FalloAudio::Cuando cuando, const QString& causa) {
+    // The saved device when it was found, else the default one was in use.
+    const bool hallado = entrada ? c->in_dev.has_value() : c->out_dev.has_value();
+    const QString guardado =
+        hallado ? ajuste(entrada ? &Ajustes::in_index : &Ajustes::out_index) : QString();
+    QString mensaje = QStringLiteral("Audio: ") + causa;
+    if (cuando == ev::FalloAudio::Cuando::en_uso) {
+        const QString nombre =
+            guardado.isEmpty() ? QStringLiteral("default") : nombre_dispositivo(guardado);
+        mensaje = QStringLiteral("Audio: %1: %2").arg(nombre, causa);
+    }
+    avisar(ev::error{mensaje, ev::FalloAudio{entrada, guardado, cuando, causa}});
+}
+
 void DravikClient::Nucleo::fallo_salida(const ConexionPtr& c, const QString& texto) {
-    const QString guardado = ajuste(&Ajustes::out_index);
-    const QString nombre = c->out_dev && !guardado.isEmpty() ? nombre_dispositivo(guardado)
-                                                             : QStringLiteral("default");
-    avisar(ev::error{QStringLiteral("Audio: %1: %2").arg(nombre, texto)});
+    fallo_audio(c, false, ev::FalloAudio::Cuando::en_uso, texto);
     const QString sala = room();
     if (!cerrar_conexion(c)) return;
     avisar(ev::reconectando{});
@@ -667,7 +687,7 @@ void DravikClient::Nucleo::_playout_loop(const ConexionPtr& c) {
     try {
         salida = abrir_salida_(c->out_dev);
     } catch (const audio::Error& e) {
-        avisar(ev::error{QStringLiteral("Audio: ") + QString::fromLocal8Bit(e.what())});
+        fallo_audio(c, false, ev::FalloAudio::Cuando::al_abrir, causa_de(e));
         cerrar_conexion(c);
         return;
     }
@@ -944,7 +964,7 @@ void DravikClient::Nucleo::_tx_loop(const ConexionPtr& c, std::uint64_t over,
         try {
             mic = audio::abrir_entrada(c->in_dev);
         } catch (const audio::Error& e) {
-            avisar(ev::error{QStringLiteral("Audio: ") + QString::fromLocal8Bit(e.what())});
+            fallo_audio(c, true, ev::FalloAudio::Cuando::al_abrir, causa_de(e));
             std::lock_guard lock(mutex_);
             std::lock_guard emisor(emisor_mutex_);
             if (over_ == over) {
@@ -961,7 +981,7 @@ void DravikClient::Nucleo::_tx_loop(const ConexionPtr& c, std::uint64_t over,
         } catch (const audio::Error& e) {
             // The microphone went away mid-over: the over ends as if stopped, with its
             // end frame, so neither the master nor the window is left waiting.
-            avisar(ev::error{QStringLiteral("Audio: ") + QString::fromLocal8Bit(e.what())});
+            fallo_audio(c, true, ev::FalloAudio::Cuando::en_uso, causa_de(e));
             detener(over);
             break;
         }
@@ -990,7 +1010,7 @@ void DravikClient::Nucleo::_vox_loop(const ConexionPtr& c) {
     try {
         mic = audio::abrir_entrada(c->in_dev);
     } catch (const audio::Error& e) {
-        avisar(ev::error{QStringLiteral("Audio: ") + QString::fromLocal8Bit(e.what())});
+        fallo_audio(c, true, ev::FalloAudio::Cuando::al_abrir, causa_de(e));
         cerrar_conexion(c);
         return;
     }
@@ -1004,7 +1024,7 @@ void DravikClient::Nucleo::_vox_loop(const ConexionPtr& c) {
         } catch (const audio::Error& e) {
             // Without its microphone this connection can neither hear the VOX nor send:
             // the over ends properly and the connection ends as when the input cannot open.
-            avisar(ev::error{QStringLiteral("Audio: ") + QString::fromLocal8Bit(e.what())});
+            fallo_audio(c, true, ev::FalloAudio::Cuando::en_uso, causa_de(e));
             detener(0, c);  // this connection's over only, never a newer one's
             cerrar_conexion(c);
             break;
