@@ -44,6 +44,7 @@
 #include "ui/atajos.h"
 #include "ui/aviso_alarmas.h"
 #include "ui/aviso_directorio.h"
+#include "ui/ayuda_voz.h"
 #include "ui/ayudas.h"
 #include "ui/bridge.h"
 #include "ui/cola_avisos.h"
@@ -449,6 +450,7 @@ QWidget* MainWindow::crear_transmit() {
     grid->setContentsMargins(10, 8, 10, 10);
 
     vumetro = new Vumetro;
+    ayuda_voz::enlazar(*vumetro, L, [this] { return client->cifras_voz(); });
     grid->addWidget(vumetro, 0, 0);
     timer = new LCD(QStringLiteral("000"));
     timer->setObjectName(QStringLiteral("timer"));
