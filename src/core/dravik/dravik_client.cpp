@@ -698,6 +698,7 @@ void DravikClient::Nucleo::_playout_loop(const ConexionPtr& c) {
     double base = ahora_ms();
     std::int64_t n = 0;
     RelojSlots reloj;
+    long capacidad = 0;       // the most the device ever had room for: its buffer
     std::uint64_t secas = 0;  // underruns since the last line about them
     double ultima_linea = -1e12;
     const Frame silencio{};
@@ -717,10 +718,22 @@ void DravikClient::Nucleo::_playout_loop(const ConexionPtr& c) {
             reloj.reiniciar();
         }
         // A slot is taken when the device has room for it, so that a write never waits
-        // on a full device (some wait on it far longer than the room takes to free).
-        if (const long libre = salida->disponible(); libre >= 0 && libre < audio::CHUNK) {
-            if (c->stop.wait(std::chrono::milliseconds(4))) break;
-            continue;
+        // on a full device (some wait on it far longer than the room takes to free), and
+        // when what it holds is within the lead: a device that is never let run dry would
+        // otherwise keep whatever it once filled up to, as latency.
+        if (const long libre = salida->disponible(); libre >= 0) {
+            capacidad = std::max(capacidad, libre);
+            const double en_cola = static_cast<double>(capacidad - libre) * 1000.0 / audio::RATE;
+            const double falta =
+                std::max(static_cast<double>(audio::CHUNK - libre) * 1000.0 / audio::RATE,
+                         en_cola - adelanto);
+            if (falta > 0) {
+                // A device may tell its room late: it is asked again within a few ms.
+                if (c->stop.wait(
+                        std::chrono::duration<double, std::milli>(std::clamp(falta, 2.0, 5.0))))
+                    break;
+                continue;
+            }
         }
         voz::Slot slot;
         {
