@@ -694,7 +694,10 @@ void DravikClient::Nucleo::_playout_loop(const ConexionPtr& c) {
     c->salida_abierta.set();
 
     const double paso = voz::BufferVoz::PASO;
-    const double adelanto = en_ms(tiempos_.adelanto);
+    // The lead grows by a frame at each underrun, up to a few frames: a device that ran
+    // dry once under this load is kept further ahead.
+    double adelanto = en_ms(tiempos_.adelanto);
+    const double adelanto_maximo = std::max(adelanto, 6 * paso);
     double base = ahora_ms();
     std::int64_t n = 0;
     RelojSlots reloj;
@@ -790,6 +793,7 @@ void DravikClient::Nucleo::_playout_loop(const ConexionPtr& c) {
             if (salida->escribir(tocar)) {
                 ++subcargas_;
                 ++secas;
+                adelanto = std::min(adelanto + paso, adelanto_maximo);
             }
         } catch (const audio::Error& e) {
             fallo_salida(c, QString::fromLocal8Bit(e.what()));
