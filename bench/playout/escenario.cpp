@@ -63,7 +63,7 @@ QString leer(const QString& path) {
 Fila correr(const Condicion& c, const Escena& e) {
     Fila fila;
     fila.nombre = c.nombre;
-    const QString red = QStringLiteral("127.16.%1.").arg(20 + e.indice);
+    const QString red = QStringLiteral("127.25.%1.").arg(20 + e.indice);
     const QString dir = QDir(e.carpeta).filePath(QString::number(e.indice));
     QDir().mkpath(dir);
 

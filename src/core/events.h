@@ -39,8 +39,19 @@ struct tx_inicio {};
 struct baneado {
     int razon;
 };
+// A sound device that failed, told apart so the window can say it in the operator's
+// language: which device (its saved string, "" for the default one), whether it failed
+// to open or while in use, and the sound system's own words.
+struct FalloAudio {
+    enum class Cuando { al_abrir, en_uso };
+    bool entrada = false;
+    QString dispositivo;
+    Cuando cuando = Cuando::al_abrir;
+    QString causa;
+};
 struct error {
     QString mensaje;
+    std::optional<FalloAudio> audio = {};
 };
 struct audio_no_encontrado {
     QString dispositivo;

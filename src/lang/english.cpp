@@ -96,7 +96,15 @@ const Textos english{
         "device is connected and that no other program is using it, or choose another one in "
         "the {3} tab, then connect again.",
     .AUDIO_PREDETERMINADO = "the system's default device",
+    .AUDIO_FALLA_SALIDA =
+        "The sound device {0} stopped working while playing: {1}.\nThe connection starts again "
+        "by itself. If the device was unplugged, plug it back in, or choose another one in the "
+        "{2} tab.",
+    .AUDIO_FALLA_ENTRADA =
+        "The microphone {0} stopped working while in use: {1}.\nCheck that it is connected, or "
+        "choose another one in the {2} tab.",
     .AGC_TOOLTIP = "AGC: evens out the volume of stations that sound too loud or too quiet",
+    .BUFFER_VOZ_TOOLTIP = "Receive buffer: {0} ms of delay, {1} frames concealed, {2} frames late",
 
     .A11Y_TRANSMITIR = "Transmit",
     .A11Y_TRANSMITIENDO = "Transmitting",

@@ -98,7 +98,16 @@ const Textos portugues{
         "se o dispositivo está conectado e se nenhum outro programa o está usando, ou escolha "
         "outro na aba {3}, e conecte novamente.",
     .AUDIO_PREDETERMINADO = "o dispositivo padrão do sistema",
+    .AUDIO_FALLA_SALIDA =
+        "O dispositivo de som {0} parou de funcionar durante a reprodução: {1}.\nA conexão é "
+        "restabelecida sozinha. Se o dispositivo foi desconectado, conecte-o novamente ou "
+        "escolha outro na aba {2}.",
+    .AUDIO_FALLA_ENTRADA =
+        "O microfone {0} parou de funcionar durante o uso: {1}.\nVerifique se ele está "
+        "conectado ou escolha outro na aba {2}.",
     .AGC_TOOLTIP = "AGC: equaliza o volume das estações que soam muito alto ou muito baixo",
+    .BUFFER_VOZ_TOOLTIP =
+        "Buffer de recepção: {0} ms de atraso, {1} quadros ocultados, {2} quadros atrasados",
 
     .A11Y_TRANSMITIR = "Transmitir",
     .A11Y_TRANSMITIENDO = "Transmitindo",

@@ -97,9 +97,18 @@ const Textos spanish{
         "que el dispositivo esté conectado y que ningún otro programa lo esté usando, o elija "
         "otro en la pestaña {3}, y vuelva a conectar.",
     .AUDIO_PREDETERMINADO = "el dispositivo predeterminado del sistema",
+    .AUDIO_FALLA_SALIDA =
+        "El dispositivo de sonido {0} dejó de funcionar mientras reproducía: {1}.\nLa conexión "
+        "se restablece sola. Si el dispositivo se desconectó, vuelva a conectarlo o elija otro "
+        "en la pestaña {2}.",
+    .AUDIO_FALLA_ENTRADA =
+        "El micrófono {0} dejó de funcionar mientras se usaba: {1}.\nCompruebe que esté "
+        "conectado o elija otro en la pestaña {2}.",
     .AGC_TOOLTIP =
         "AGC: normaliza el volumen de las estaciones que se escuchan muy fuerte o "
         "muy bajo",
+    .BUFFER_VOZ_TOOLTIP =
+        "Búfer de recepción: {0} ms de retardo, {1} tramas ocultadas, {2} tramas tardías",
 
     .A11Y_TRANSMITIR = "Transmitir",
     .A11Y_TRANSMITIENDO = "Transmitiendo",

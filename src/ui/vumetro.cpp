@@ -1,9 +1,11 @@
 #include "ui/vumetro.h"
 
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -287,4 +289,16 @@ void Vumetro::Rotulos::escribir(QPainter& p, const QRectF& caja, Qt::Alignment a
     if (alineacion & Qt::AlignHCenter) x = caja.left() + (caja.width() - it->ancho) / 2;
     p.setFont(fuente_);
     p.drawStaticText(QPointF(x, caja.top() + (caja.height() - alto_) / 2), it->texto);
+}
+
+bool Vumetro::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip || !ayuda_) return QWidget::event(event);
+    const QString texto = ayuda_();
+    if (texto.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), texto, this);
+    }
+    return true;
 }

@@ -61,8 +61,14 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // The tooltip, made when it is asked for (it may read figures that change with every
+    // frame); an empty text shows none.
+    using Ayuda = std::function<QString()>;
+    void set_ayuda(Ayuda ayuda) { ayuda_ = std::move(ayuda); }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     using Mostrado = std::tuple<double, double, double, bool>;
@@ -109,6 +115,7 @@ private:
     };
 
     Reloj reloj_;
+    Ayuda ayuda_;
     double rms_ = MIN_DB;
     double pico_ = MIN_DB;
     double retenido_ = MIN_DB;

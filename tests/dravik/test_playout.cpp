@@ -14,14 +14,18 @@ namespace {
 
 using namespace banco;
 
-// Plays at 20 ms a frame, and hangs for seconds on one write, as a sound server may after
-// a pause.
+bool con_sonido(std::span<const std::int16_t> muestras) {
+    return std::any_of(muestras.begin(), muestras.end(), [](std::int16_t s) { return s != 0; });
+}
+
+// Plays at 20 ms a frame, and hangs for seconds on one write of the over, as a sound server
+// may after a pause. The silence between overs does not count.
 class SalidaQueSeCuelga : public SalidaVoz {
 public:
     explicit SalidaQueSeCuelga(std::shared_ptr<std::atomic<int>> escritos)
         : escritos_(std::move(escritos)) {}
     bool escribir(std::span<const std::int16_t> muestras) override {
-        const int n = ++*escritos_;
+        const int n = con_sonido(muestras) ? ++*escritos_ : 0;
         std::this_thread::sleep_for(n == 5
                                         ? std::chrono::milliseconds(3000)
                                         : std::chrono::milliseconds(20 * (muestras.size() / 160)));
@@ -74,11 +78,11 @@ TEST(Playout, PingIsAnsweredAndTheChannelHeldWhileTheDeviceHangs) {
 
 namespace {
 
-// A device that fails for good after a few writes, as one unplugged mid-over.
+// A device that fails for good a few frames into the over, as one unplugged mid-over.
 class SalidaQueFalla : public SalidaVoz {
 public:
-    bool escribir(std::span<const std::int16_t>) override {
-        if (++escritos_ > 3) throw audio::Error("Input/output error");
+    bool escribir(std::span<const std::int16_t> muestras) override {
+        if (con_sonido(muestras) && ++escritos_ > 3) throw audio::Error("Input/output error");
         std::this_thread::sleep_for(20ms);
         return false;
     }
@@ -106,6 +110,12 @@ TEST(Playout, FailedDeviceMidOverIsNamedAndTheSessionStartsAgain) {
     EXPECT_TRUE(error->first.mensaje.startsWith(QStringLiteral("Audio: voz_altavoz")))
         << error->first.mensaje.toStdString();
     EXPECT_TRUE(error->first.mensaje.endsWith(QStringLiteral("Input/output error")));
+    // And told apart for the window: the loudspeaker as saved, failed while in use.
+    ASSERT_TRUE(error->first.audio);
+    EXPECT_FALSE(error->first.audio->entrada);
+    EXPECT_EQ(error->first.audio->cuando, ev::FalloAudio::Cuando::en_uso);
+    EXPECT_EQ(error->first.audio->dispositivo, s.cfg.get(&Ajustes::out_index));
+    EXPECT_EQ(error->first.audio->causa, QStringLiteral("Input/output error"));
     // Not left looking connected while nothing is heard: the session ends and starts again.
     const auto caida = s.eventos.esperar<ev::conexion>(5s, [](auto& c) { return !c.conectado; });
     ASSERT_TRUE(caida);

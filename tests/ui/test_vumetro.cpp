@@ -1,9 +1,14 @@
+#include <QApplication>
+#include <QHelpEvent>
 #include <QPaintEvent>
 #include <QRegion>
 #include <QTest>
+#include <QToolTip>
 #include <cmath>
 
 #include "aplicacion.h"
+#include "lang/textos.h"
+#include "ui/ayuda_voz.h"
 #include "ui/vumetro.h"
 
 namespace {
@@ -290,6 +295,38 @@ TEST_F(VumetroTest, ClipLampColours) {
     EXPECT_TRUE(parecido(pintar(v, 400).pixelColor(borde), QColor("#16191D")));
     leer(100.0, 0, 32000);
     EXPECT_TRUE(parecido(pintar(v, 400).pixelColor(borde), QColor("#E5383B")));
+}
+
+}  // namespace
+
+namespace {
+
+// The receive buffer's figures, as they stand when the operator rests the pointer on the
+// meter.
+TEST_F(VumetroTest, TooltipTellsTheReceiveBufferAsItIsWhenAskedInTheLanguage) {
+    voz::Cifras cifras;
+    cifras.retardo = 37.4;
+    cifras.ocultos = 12;
+    cifras.tardios = 3;
+    ayuda_voz::enlazar(v, lang::spanish, [&cifras] { return cifras; });
+    v.resize(400, 38);
+    v.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+    const auto pedir = [this] {
+        QHelpEvent ayuda(QEvent::ToolTip, QPoint(20, 10), v.mapToGlobal(QPoint(20, 10)));
+        QApplication::sendEvent(&v, &ayuda);
+        return QToolTip::text();
+    };
+    const QString primero = pedir();
+    EXPECT_EQ(primero, ayuda_voz::texto(lang::spanish, cifras));
+    EXPECT_TRUE(primero.contains(QStringLiteral("37 ms")) &&
+                primero.contains(QStringLiteral("12")) && primero.contains(QStringLiteral("3")))
+        << primero.toStdString();
+    EXPECT_NE(primero, ayuda_voz::texto(lang::english, cifras));
+
+    cifras.ocultos = 480;  // read again, not kept from the first time
+    EXPECT_TRUE(pedir().contains(QStringLiteral("480")));
+    QToolTip::hideText();
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -146,6 +145,10 @@ private:
     // The output device failed under the session: said with its name, and the session
     // starts again, as when the master is lost.
     void fallo_salida(const ConexionPtr& c, const QString& texto);
+    // A sound device of connection `c` failed: said as "Audio: " and the failure, with the
+    // device and the moment for the window to tell in the operator's language.
+    void fallo_audio(const ConexionPtr& c, bool entrada, ev::FalloAudio::Cuando cuando,
+                     const QString& causa);
     void _estado_loop(const ConexionPtr& c);
     void _cambio_estado(int nuevo, const ConexionPtr& c);
     void _watchdog(const ConexionPtr& c);
@@ -545,13 +548,29 @@ QString nombre_dispositivo(const QString& guardado) {
     return dos_puntos < 0 ? guardado : guardado.mid(dos_puntos + 1);
 }
 
+QString causa_de(const audio::Error& e) {
+    return QString::fromLocal8Bit(e.what());
+}
+
 }  // namespace
 
+void DravikClient::Nucleo::fallo_audio(const ConexionPtr& c, bool entrada,
+                                       ev::FalloAudio::Cuando cuando, const QString& causa) {
+    // The saved device when it was found, else the default one was in use.
+    const bool hallado = entrada ? c->in_dev.has_value() : c->out_dev.has_value();
+    const QString guardado =
+        hallado ? ajuste(entrada ? &Ajustes::in_index : &Ajustes::out_index) : QString();
+    QString mensaje = QStringLiteral("Audio: ") + causa;
+    if (cuando == ev::FalloAudio::Cuando::en_uso) {
+        const QString nombre =
+            guardado.isEmpty() ? QStringLiteral("default") : nombre_dispositivo(guardado);
+        mensaje = QStringLiteral("Audio: %1: %2").arg(nombre, causa);
+    }
+    avisar(ev::error{mensaje, ev::FalloAudio{entrada, guardado, cuando, causa}});
+}
+
 void DravikClient::Nucleo::fallo_salida(const ConexionPtr& c, const QString& texto) {
-    const QString guardado = ajuste(&Ajustes::out_index);
-    const QString nombre = c->out_dev && !guardado.isEmpty() ? nombre_dispositivo(guardado)
-                                                             : QStringLiteral("default");
-    avisar(ev::error{QStringLiteral("Audio: %1: %2").arg(nombre, texto)});
+    fallo_audio(c, false, ev::FalloAudio::Cuando::en_uso, texto);
     const QString sala = room();
     if (!cerrar_conexion(c)) return;
     avisar(ev::reconectando{});
@@ -564,17 +583,21 @@ void DravikClient::Nucleo::_playout_loop(const ConexionPtr& c) {
     try {
         salida = abrir_salida_(c->out_dev);
     } catch (const audio::Error& e) {
-        avisar(ev::error{QStringLiteral("Audio: ") + QString::fromLocal8Bit(e.what())});
+        fallo_audio(c, false, ev::FalloAudio::Cuando::al_abrir, causa_de(e));
         cerrar_conexion(c);
         return;
     }
     c->salida_abierta.set();
 
     const double paso = voz::BufferVoz::PASO;
-    const double adelanto = en_ms(tiempos_.adelanto);
+    // The lead grows by a frame at each underrun, up to a few frames: a device that ran
+    // dry once under this load is kept further ahead.
+    double adelanto = en_ms(tiempos_.adelanto);
+    const double adelanto_maximo = std::max(adelanto, 6 * paso);
     double base = ahora_ms();
     std::int64_t n = 0;
     RelojSlots reloj;
+    long capacidad = 0;       // the most the device ever had room for: its buffer
     std::uint64_t secas = 0;  // underruns since the last line about them
     double ultima_linea = -1e12;
     const Frame silencio{};
@@ -594,10 +617,22 @@ void DravikClient::Nucleo::_playout_loop(const ConexionPtr& c) {
             reloj.reiniciar();
         }
         // A slot is taken when the device has room for it, so that a write never waits
-        // on a full device (some wait on it far longer than the room takes to free).
-        if (const long libre = salida->disponible(); libre >= 0 && libre < audio::CHUNK) {
-            if (c->stop.wait(std::chrono::milliseconds(4))) break;
-            continue;
+        // on a full device (some wait on it far longer than the room takes to free), and
+        // when what it holds is within the lead: a device that is never let run dry would
+        // otherwise keep whatever it once filled up to, as latency.
+        if (const long libre = salida->disponible(); libre >= 0) {
+            capacidad = std::max(capacidad, libre);
+            const double en_cola = static_cast<double>(capacidad - libre) * 1000.0 / audio::RATE;
+            const double falta =
+                std::max(static_cast<double>(audio::CHUNK - libre) * 1000.0 / audio::RATE,
+                         en_cola - adelanto);
+            if (falta > 0) {
+                // A device may tell its room late: it is asked again within a few ms.
+                if (c->stop.wait(
+                        std::chrono::duration<double, std::milli>(std::clamp(falta, 2.0, 5.0))))
+                    break;
+                continue;
+            }
         }
         voz::Slot slot;
         {
@@ -619,8 +654,6 @@ void DravikClient::Nucleo::_playout_loop(const ConexionPtr& c) {
             }
             avisar(ev::rx_call{slot.callsign});
         }
-        // Between overs nothing is written: the device is not kept busy with silence.
-        if (slot.tipo == voz::Slot::Tipo::Nada) continue;
         std::span<const std::int16_t> tocar = silencio;
         Frame frame = slot.audio;
         const bool muda = mute;
@@ -634,8 +667,13 @@ void DravikClient::Nucleo::_playout_loop(const ConexionPtr& c) {
             if (slot.tipo != Tipo::Oculto) recorder.add(frame);
             if (!muda) tocar = frame;
         }
-        sostener_rx(ahora_ms());
-        if (estado_ != RX) c->despertar();
+        // Between overs the device plays silence: a sound server's stream that ran dry is
+        // started afresh by the next over, and some take over a second to start again,
+        // which the over's first second would be lost to.
+        if (slot.tipo != Tipo::Nada) {
+            sostener_rx(ahora_ms());
+            if (estado_ != RX) c->despertar();
+        }
         if (slot.tipo == Tipo::Fin) {
             avisar(ev::fin_qso{slot.callsign, room(), slot.inicio});
             // The beep, then the end frame's own silence.
@@ -651,6 +689,7 @@ void DravikClient::Nucleo::_playout_loop(const ConexionPtr& c) {
             if (salida->escribir(tocar)) {
                 ++subcargas_;
                 ++secas;
+                adelanto = std::min(adelanto + paso, adelanto_maximo);
             }
         } catch (const audio::Error& e) {
             fallo_salida(c, QString::fromLocal8Bit(e.what()));
@@ -658,8 +697,8 @@ void DravikClient::Nucleo::_playout_loop(const ConexionPtr& c) {
         }
         // Underruns are counted, and said at most once a minute.
         if (secas > 0 && ahora_ms() - ultima_linea >= 60000) {
-            std::fprintf(stderr, "Audio: the output ran dry %llu times\n",
-                         static_cast<unsigned long long>(secas));
+            qCWarning(log_audio, "the output ran dry %llu times",
+                      static_cast<unsigned long long>(secas));
             secas = 0;
             ultima_linea = ahora_ms();
         }
@@ -838,7 +877,7 @@ void DravikClient::Nucleo::_tx_loop(const ConexionPtr& c, std::uint64_t over,
         try {
             mic = audio::abrir_entrada(c->in_dev);
         } catch (const audio::Error& e) {
-            avisar(ev::error{QStringLiteral("Audio: ") + QString::fromLocal8Bit(e.what())});
+            fallo_audio(c, true, ev::FalloAudio::Cuando::al_abrir, causa_de(e));
             std::lock_guard lock(mutex_);
             std::lock_guard emisor(emisor_mutex_);
             if (over_ == over) {
@@ -855,7 +894,7 @@ void DravikClient::Nucleo::_tx_loop(const ConexionPtr& c, std::uint64_t over,
         } catch (const audio::Error& e) {
             // The microphone went away mid-over: the over ends as if stopped, with its
             // end frame, so neither the master nor the window is left waiting.
-            avisar(ev::error{QStringLiteral("Audio: ") + QString::fromLocal8Bit(e.what())});
+            fallo_audio(c, true, ev::FalloAudio::Cuando::en_uso, causa_de(e));
             detener(over);
             break;
         }
@@ -884,7 +923,7 @@ void DravikClient::Nucleo::_vox_loop(const ConexionPtr& c) {
     try {
         mic = audio::abrir_entrada(c->in_dev);
     } catch (const audio::Error& e) {
-        avisar(ev::error{QStringLiteral("Audio: ") + QString::fromLocal8Bit(e.what())});
+        fallo_audio(c, true, ev::FalloAudio::Cuando::al_abrir, causa_de(e));
         cerrar_conexion(c);
         return;
     }
@@ -897,7 +936,7 @@ void DravikClient::Nucleo::_vox_loop(const ConexionPtr& c) {
         } catch (const audio::Error& e) {
             // Without its microphone this connection can neither hear the VOX nor send:
             // the over ends properly and the connection ends as when the input cannot open.
-            avisar(ev::error{QStringLiteral("Audio: ") + QString::fromLocal8Bit(e.what())});
+            fallo_audio(c, true, ev::FalloAudio::Cuando::en_uso, causa_de(e));
             detener(0, c);  // this connection's over only, never a newer one's
             cerrar_conexion(c);
             break;

@@ -1,4 +1,5 @@
 #include "ui/ventana/consola.h"
+#include "ui/ayuda_voz.h"
 
 #include <QDateTime>
 #include <QGridLayout>
@@ -12,6 +13,7 @@
 #include "core/events.h"
 #include "lang/textos.h"
 #include "ui/accesibilidad.h"
+#include "ui/ayuda_voz.h"
 #include "ui/ayudas.h"
 #include "ui/lcd.h"
 #include "ui/mensajes.h"
@@ -47,6 +49,7 @@ Consola::Consola(Config& cfg, const lang::Textos& L_, std::atomic<bool>& silenci
     grid->setContentsMargins(10, 8, 10, 10);
 
     vumetro_ = new Vumetro;
+    if (s_.cifras_voz) ayuda_voz::enlazar(*vumetro_, L, s_.cifras_voz);
     grid->addWidget(vumetro_, 0, 0);
     contador_ = new LCD(QStringLiteral("000"));
     contador_->setObjectName(QStringLiteral("timer"));

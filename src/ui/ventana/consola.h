@@ -7,6 +7,8 @@
 #include <functional>
 #include <utility>
 
+#include "core/dravik/buffer_voz.h"
+
 namespace ev {
 struct estado;
 }
@@ -29,6 +31,8 @@ public:
         std::function<void(const QString& texto)> fallo;
         // Said before the button takes its new name, so a screen reader hears the news first.
         std::function<void(int estado, const QString& callsign)> anunciar_canal;
+        // The receive buffer's figures, for the meter's tooltip.
+        std::function<voz::Cifras()> cifras_voz;
     };
 
     // `silencio` is the client's mute flag, which the receive path reads.

@@ -194,6 +194,7 @@ MainWindow::MainWindow(std::shared_ptr<Config> cfg_, const lang::Textos& L_, Ent
     s_consola.conectado = [this] { return client->conectado(); };
     s_consola.fallo = [this](const QString& t) { toast(t, QStringLiteral("red")); };
     s_consola.anunciar_canal = [this](int e, const QString& c) { anuncios().canal(e, c); };
+    s_consola.cifras_voz = [this] { return client->cifras_voz(); };
     consola_ = new Consola(*cfg, L, client->mute, std::move(s_consola));
     columna->addWidget(consola_);
     setCentralWidget(central);
@@ -432,9 +433,8 @@ void MainWindow::ev_baneado(const ev::baneado& e) {
 }
 
 void MainWindow::ev_error(const ev::error& e) {
-    const QString texto = mensajes::audio_no_abre(L, e.mensaje, cfg->get(&Ajustes::out_index),
-                                                  cfg->get(&Ajustes::in_index))
-                              .value_or(e.mensaje);
+    const QString texto =
+        mensajes::de_error(L, e, cfg->get(&Ajustes::out_index), cfg->get(&Ajustes::in_index));
     avisar([this, texto] { entorno_.cuadros.error(this, QStringLiteral("Error"), texto); });
 }
 

@@ -16,7 +16,8 @@ double ahora_ms() {
         .count();
 }
 
-Grabacion::Grabacion(const Servidor& servidor, const QString& sumidero) {
+Grabacion::Grabacion(const Servidor& servidor, const QString& sumidero,
+                     std::chrono::milliseconds latencia) {
     for (const Sumidero& s : servidor.sumideros())
         if (s.nombre == sumidero) {
             rate_ = s.rate;
@@ -27,15 +28,20 @@ Grabacion::Grabacion(const Servidor& servidor, const QString& sumidero) {
         error_ = QString::fromLocal8Bit(std::strerror(errno));
         return;
     }
-    // A short fragment: the sink renders at most about one fragment ahead of the clock,
-    // which bounds the error of ms_de.
-    parec_ = std::make_unique<Proceso>(
-        std::vector<std::string>{
-            "parec", "-s", QFile::encodeName(servidor.direccion()).toStdString(), "-d",
-            QFile::encodeName(sumidero + QStringLiteral(".monitor")).toStdString(), "--raw",
-            "--format=s16le", "--rate=" + std::to_string(rate_),
-            "--channels=" + std::to_string(canales_), "--latency-msec=10"},
-        servidor.entorno_cliente(), Proceso::Salidas{tubo[1], {}});
+    // A short fragment: the sink renders at most about one fragment ahead of the clock.
+    std::vector<std::string> orden{
+        "parec",
+        "-s",
+        QFile::encodeName(servidor.direccion()).toStdString(),
+        "-d",
+        QFile::encodeName(sumidero + QStringLiteral(".monitor")).toStdString(),
+        "--raw",
+        "--format=s16le",
+        "--rate=" + std::to_string(rate_),
+        "--channels=" + std::to_string(canales_)};
+    if (latencia.count() > 0) orden.push_back("--latency-msec=" + std::to_string(latencia.count()));
+    parec_ =
+        std::make_unique<Proceso>(orden, servidor.entorno_cliente(), Proceso::Salidas{tubo[1], {}});
     ::close(tubo[1]);
     if (parec_->pid() == 0) {
         error_ = QString::fromStdString(parec_->error());

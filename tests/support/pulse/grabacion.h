@@ -19,8 +19,11 @@ double ahora_ms();
 
 class Grabacion {
 public:
-    // Starts recording the sink `sumidero` (its own format) at once.
-    Grabacion(const Servidor& servidor, const QString& sumidero);
+    // Starts recording the sink `sumidero` (its own format) at once. A short `latencia`
+    // keeps the sink rendering in small blocks, which bounds the error of ms_de; zero is
+    // parec's own default, as an operator's recorder (or nobody) would ask.
+    Grabacion(const Servidor& servidor, const QString& sumidero,
+              std::chrono::milliseconds latencia = std::chrono::milliseconds(10));
     ~Grabacion();
     Grabacion(const Grabacion&) = delete;
     Grabacion& operator=(const Grabacion&) = delete;

@@ -59,6 +59,10 @@ Servidor::Servidor(const QString& carpeta, std::vector<Sumidero> sumideros)
     // stream would be missing from the recording), so rewinds are off.
     QString guion;
     for (const Sumidero& s : sumideros_) {
+        if (s.del_daemon) {
+            guion += QStringLiteral("load-module module-null-sink sink_name=%1\n").arg(s.nombre);
+            continue;
+        }
         guion += QStringLiteral(
                      "load-module module-null-sink sink_name=%1 rate=%2 channels=%3 "
                      "format=%4 norewinds=1\n")

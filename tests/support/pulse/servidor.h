@@ -18,6 +18,14 @@ struct Sumidero {
     int rate = 8000;
     int canales = 1;
     QString formato = QStringLiteral("s16le");
+    // The sink as the daemon makes it when asked nothing: its default format and rewinds
+    // on, as on a desktop. Its monitor misses audio a rewind replaced unless it is read
+    // with a short latency.
+    bool del_daemon = false;
+
+    static Sumidero por_defecto(const QString& nombre) {
+        return {nombre, 44100, 2, QStringLiteral("s16le"), true};
+    }
 };
 
 class Servidor {
