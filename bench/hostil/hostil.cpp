@@ -47,10 +47,10 @@
 #include "support/aprs/servidor_aprs.h"
 #include "support/https/autoridad.h"
 #include "support/https/servidor_https.h"
-#include "ui/ventana/main_window.h"
 #include "ui/tabs/main_tab.h"
 #include "ui/tabs/monitor.h"
 #include "ui/tabs/orvane.h"
+#include "ui/ventana/main_window.h"
 
 namespace {
 

@@ -1,5 +1,4 @@
 #include "ui/ventana/consola.h"
-#include "ui/ayuda_voz.h"
 
 #include <QDateTime>
 #include <QGridLayout>
