@@ -7,30 +7,15 @@
 #include <memory>
 
 #include "core/hilos/trabajos.h"
-#include "core/logbook/bd.h"
 #include "core/logbook/logbook.h"
+#include "support/bd/cerrojo.h"
 #include "ui/tabs/aprs/fixture.h"
 #include "ui/tabs/concurso_dialog.h"
 #include "ui/tabs/consigna_dialog.h"
 
 namespace {
 
-// Another program's connection holding the write lock until released.
-class Cerrojo {
-public:
-    Cerrojo() : con_(logbook::DATABASE(), bd::Apertura::existente) {
-        con_.ejecutar("BEGIN EXCLUSIVE");
-    }
-    ~Cerrojo() { soltar(); }
-    void soltar() {
-        if (tomado_) con_.ejecutar("ROLLBACK");
-        tomado_ = false;
-    }
-
-private:
-    bd::Conexion con_;
-    bool tomado_ = true;
-};
+using prueba::Cerrojo;
 
 class ConcursosOcupados : public ConConcursos {
 protected:
@@ -70,7 +55,7 @@ protected:
 
 TEST_F(ConcursosOcupados, AReadThatTimesOutIsToldAndALaterOneShowsTheList) {
     nuevo_concurso(QStringLiteral("Uno"));
-    auto otro = std::make_unique<Cerrojo>();
+    auto otro = std::make_unique<Cerrojo>(logbook::DATABASE());
     ConcursosWidget panel(L, servicios_panel(), nullptr, lanzar_);
     // Built at once; the read waits on its worker and the panel says so.
     EXPECT_TRUE(guion_.cajas.empty());
@@ -105,7 +90,7 @@ TEST_F(ConcursosOcupados, AContestThatCannotBeSavedYetStaysInItsDialog) {
     ASSERT_TRUE(esperar([&] { return !panel.ocupado(); }));
     ASSERT_EQ(nombres(panel), QStringList{"Uno"});
 
-    auto otro = std::make_unique<Cerrojo>();
+    auto otro = std::make_unique<Cerrojo>(logbook::DATABASE());
     bool abierto_tras_fallo = false;
     QString nombre_tras_fallo;
     al_abrir_ = [&](QDialog& d) {
@@ -141,7 +126,7 @@ TEST_F(ConcursosOcupados, APhraseAndARemovalWaitForTheFileAndAreTold) {
     ConcursosWidget panel(L, servicios_panel(), nullptr, lanzar_);
     ASSERT_TRUE(esperar([&] { return !panel.ocupado(); }));
 
-    auto otro = std::make_unique<Cerrojo>();
+    auto otro = std::make_unique<Cerrojo>(logbook::DATABASE());
     al_abrir_ = [&](QDialog& d) {
         auto& c = dynamic_cast<ConsignaDialog&>(d);
         c.frase->setText(QStringLiteral("CQ"));
@@ -159,7 +144,7 @@ TEST_F(ConcursosOcupados, APhraseAndARemovalWaitForTheFileAndAreTold) {
     ASSERT_EQ(panel.tabla_consignas->topLevelItemCount(), 1);
     EXPECT_EQ(panel.tabla_consignas->topLevelItem(0)->text(0), "CQ");
 
-    otro = std::make_unique<Cerrojo>();
+    otro = std::make_unique<Cerrojo>(logbook::DATABASE());
     guion_.cajas.clear();
     guion_.respuestas = {true};
     panel.eliminar();

@@ -8,29 +8,14 @@
 #include <memory>
 
 #include "core/hilos/trabajos.h"
-#include "core/logbook/bd.h"
+#include "support/bd/cerrojo.h"
 #include "ui/qso_dialog.h"
 #include "ui/tabs/logbook.h"
 #include "ui/tabs/logbook/fixture.h"
 
 namespace {
 
-// Another program's connection holding the write lock until released.
-class Cerrojo {
-public:
-    explicit Cerrojo(const QString& ruta) : con_(ruta, bd::Apertura::existente) {
-        con_.ejecutar("BEGIN EXCLUSIVE");
-    }
-    ~Cerrojo() { soltar(); }
-    void soltar() {
-        if (tomado_) con_.ejecutar("ROLLBACK");
-        tomado_ = false;
-    }
-
-private:
-    bd::Conexion con_;
-    bool tomado_ = true;
-};
+using prueba::Cerrojo;
 
 class LibroOcupado : public ConPestanaLibro {
 protected:
