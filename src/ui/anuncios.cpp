@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QDateTime>
 #include <QPainter>
+#include <QTimer>
 
 #include "core/events.h"
 #include "core/servicios/alarmas.h"
@@ -41,12 +42,37 @@ Anuncios::Anuncios(const lang::Textos& L_, QWidget* parent) : QWidget(parent), L
     setObjectName(QStringLiteral("anuncios"));
     setAccessibleDescription(L.A11Y_AVISOS);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    espacio_ = new QTimer(this);
+    espacio_->setSingleShot(true);
+    espacio_->setTimerType(Qt::PreciseTimer);
+    espacio_->setInterval(ESPACIO_MS);
+    connect(espacio_, &QTimer::timeout, this, &Anuncios::siguiente);
 }
 
 void Anuncios::anunciar(const QString& texto) {
     if (texto.isEmpty()) return;
+    // A repeat of the notice just given while it still waits (a toast saying it again).
+    if (!en_espera_.empty() && en_espera_.back() == texto) return;
+    if (espacio_->isActive()) {
+        // A reader that far behind is served by the latest notices, not the oldest.
+        if (en_espera_.size() == EN_ESPERA_MAXIMO) en_espera_.pop_front();
+        en_espera_.push_back(texto);
+        return;
+    }
+    decir(texto);
+}
+
+void Anuncios::siguiente() {
+    if (en_espera_.empty()) return;
+    const QString texto = en_espera_.front();
+    en_espera_.pop_front();
+    decir(texto);
+}
+
+void Anuncios::decir(const QString& texto) {
     const qint64 ahora = QDateTime::currentMSecsSinceEpoch();
-    if (texto == texto_ && ahora - cuando_ms_ < REPETIDO_MS) return;
+    if (texto == texto_ && ahora - cuando_ms_ < REPETIDO_MS) return siguiente();
+    espacio_->start();
     texto_ = texto;
     cuando_ms_ = ahora;
     ++cuenta_;

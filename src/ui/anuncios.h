@@ -4,11 +4,13 @@
 // speak; the line also shows it as text.
 #include <QString>
 #include <QWidget>
+#include <deque>
 #include <vector>
 
 #include "lang/textos.h"
 
 struct CambioAlarma;
+class QTimer;
 
 class Anuncios : public QWidget {
     Q_OBJECT
@@ -16,12 +18,18 @@ public:
     // The same text again within this time is the same notice told twice (a toast that
     // repeats what was just said), and is not spoken again.
     static constexpr int REPETIDO_MS = 2000;
+    // A reader fetches the name when it gets round to the event, so each notice stands this
+    // long before the next takes its place; those meanwhile wait, in order.
+    static constexpr int ESPACIO_MS = 250;
+    static constexpr std::size_t EN_ESPERA_MAXIMO = 16;
 
     explicit Anuncios(const lang::Textos& L, QWidget* parent = nullptr);
 
     QString texto() const { return texto_; }
     // How many notices were raised; read by tests.
     int cuenta() const { return cuenta_; }
+    // How many notices wait for their turn; read by tests.
+    std::size_t en_espera() const { return en_espera_.size(); }
 
     void anunciar(const QString& texto);
     // The channel: one notice when a station starts talking, when the own transmission
@@ -42,7 +50,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void decir(const QString& texto);
+    void siguiente();
+
     const lang::Textos& L;
+    QTimer* espacio_;
+    std::deque<QString> en_espera_;
     QString texto_;
     qint64 cuando_ms_ = 0;
     int cuenta_ = 0;
