@@ -8,7 +8,7 @@
 
 #include "core/hilos/trabajos.h"
 #include "core/logbook/logbook.h"
-#include "support/bd/cerrojo.h"
+#include "support/bd/libro_ocupado.h"
 #include "ui/tabs/aprs/fixture.h"
 #include "ui/tabs/concurso_dialog.h"
 #include "ui/tabs/consigna_dialog.h"
@@ -16,6 +16,7 @@
 namespace {
 
 using prueba::Cerrojo;
+using prueba::vueltas_mientras;
 
 class ConcursosOcupados : public ConConcursos {
 protected:
@@ -29,22 +30,7 @@ protected:
         trabajos().recoger();
         ConConcursos::TearDown();
     }
-    // Turns the event loop until `listo` holds or the store's 5-second wait has long passed.
-    template <class F>
-    static bool esperar(F&& listo) {
-        for (int i = 0; i < 300 && !listo(); ++i) QTest::qWait(50);
-        return listo();
-    }
-    // Turns of the event loop while `mientras` holds: a frozen window makes none.
-    template <class F>
-    static int vueltas_mientras(F&& mientras) {
-        int n = 0;
-        while (mientras() && n < 1000) {
-            QTest::qWait(20);
-            ++n;
-        }
-        return n;
-    }
+    static bool esperar(const std::function<bool()>& listo) { return prueba::esperar_libro(listo); }
     static QStringList nombres(const ConcursosWidget& p) {
         QStringList r;
         for (int i = 0; i < p.tabla->topLevelItemCount(); ++i)

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "core/hilos/trabajos.h"
-#include "support/bd/cerrojo.h"
+#include "support/bd/libro_ocupado.h"
 #include "ui/qso_dialog.h"
 #include "ui/tabs/logbook.h"
 #include "ui/tabs/logbook/fixture.h"
@@ -16,6 +16,7 @@
 namespace {
 
 using prueba::Cerrojo;
+using prueba::vueltas_mientras;
 
 class LibroOcupado : public ConPestanaLibro {
 protected:
@@ -32,22 +33,7 @@ protected:
         EXPECT_EQ(trabajos().activos(), 0);
         trabajos().recoger();
     }
-    // Turns the event loop until `listo` holds or the store's 5-second wait has long passed.
-    template <class F>
-    static bool esperar(F&& listo) {
-        for (int i = 0; i < 300 && !listo(); ++i) QTest::qWait(50);
-        return listo();
-    }
-    // Turns of the event loop while `mientras` holds: a frozen window makes none.
-    template <class F>
-    static int vueltas_mientras(F&& mientras) {
-        int n = 0;
-        while (mientras() && n < 1000) {
-            QTest::qWait(20);
-            ++n;
-        }
-        return n;
-    }
+    static bool esperar(const std::function<bool()>& listo) { return prueba::esperar_libro(listo); }
 
     QStringList toasts_;
 };
