@@ -131,7 +131,13 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int mensajes = argc > 1 ? std::atoi(argv[1]) : 20000;
+    // run-benchmarks.sh hands every program Google Benchmark's options: only a count is ours.
+    int mensajes = 20000;
+    if (argc > 1 && argv[1][0] != '-') mensajes = std::atoi(argv[1]);
+    if (mensajes < 1) {
+        std::fprintf(stderr, "usage: %s [MESSAGES]\n", argv[0]);
+        return 2;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir dir;
     qputenv("DRAVIK_BASE_DIR", dir.path().toUtf8());
