@@ -6,10 +6,12 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "core/audio/audio.h"
@@ -48,29 +50,29 @@ private:
     int fines_ = 0;
 };
 
-// The stretches of sound of an interleaved stereo recording, in seconds, split wherever
-// both channels are silent for `pausa`. The tone never stays that quiet inside an over.
-std::vector<double> tramos(const std::vector<std::int16_t>& g, std::chrono::milliseconds pausa) {
+// The seconds of sound of each stretch of an interleaved stereo recording, stretches split
+// wherever it is silent for `pausa`. Counted by the millisecond (one that holds any sound
+// sounds), so the tone's zero crossings are not silence, and a silence inside a stretch (the
+// device running dry) does not count as sound heard.
+std::vector<double> sonido_por_tramo(const std::vector<std::int16_t>& g,
+                                     std::chrono::milliseconds pausa) {
     constexpr int SILENCIO = 64;
-    const std::size_t cuadros = g.size() / Servidor::CANALES;
-    const std::size_t minimo = std::size_t(Servidor::RATE * pausa.count() / 1000);
+    constexpr std::size_t MS = Servidor::RATE / 1000 * Servidor::CANALES;
     std::vector<double> salida;
-    std::size_t desde = 0, ultimo = 0, callado = 0;
-    bool sonando = false;
-    for (std::size_t i = 0; i < cuadros; ++i) {
-        const bool suena =
-            std::abs(int(g[2 * i])) > SILENCIO || std::abs(int(g[2 * i + 1])) > SILENCIO;
+    std::size_t sonoros = 0;
+    long long callados = 0;
+    for (std::size_t desde = 0; desde + MS <= g.size(); desde += MS) {
+        const bool suena = std::any_of(g.begin() + long(desde), g.begin() + long(desde + MS),
+                                       [](std::int16_t m) { return std::abs(int(m)) > SILENCIO; });
         if (suena) {
-            if (!sonando) desde = i;
-            sonando = true;
-            ultimo = i;
-            callado = 0;
-        } else if (sonando && ++callado >= minimo) {
-            salida.push_back(double(ultimo + 1 - desde) / Servidor::RATE);
-            sonando = false;
+            ++sonoros;
+            callados = 0;
+        } else if (sonoros > 0 && ++callados >= pausa.count()) {
+            salida.push_back(double(sonoros) / 1000);
+            sonoros = 0;
         }
     }
-    if (sonando) salida.push_back(double(ultimo + 1 - desde) / Servidor::RATE);
+    if (sonoros > 0) salida.push_back(double(sonoros) / 1000);
     return salida;
 }
 
@@ -116,8 +118,10 @@ TEST(PlayoutPipewire, EveryOverIsHeardWholeThroughTheAlsaPlugin) {
     cliente.reset();
 
     // Whole and once: a frame lost or played twice is 20 ms off.
-    const auto oidos = tramos(muestras, 100ms);
-    ASSERT_EQ(oidos.size(), 2u) << "overs heard as separate sounds";
+    const auto oidos = sonido_por_tramo(muestras, 100ms);
+    std::string lista;
+    for (double t : oidos) lista += std::to_string(t) + " s ";
+    ASSERT_EQ(oidos.size(), 2u) << "overs heard as separate sounds: " << lista;
     for (double s : oidos) EXPECT_NEAR(s, 2.0, 0.010) << "seconds heard of an over of 2 s";
 }
 
