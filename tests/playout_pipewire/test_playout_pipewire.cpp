@@ -6,10 +6,8 @@
 
 #include <QDir>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,6 +19,7 @@
 #include "core/ptt/serial_ptt.h"
 #include "master_prueba.h"
 #include "support/direcciones.h"
+#include "support/pipewire/analisis.h"
 #include "support/pipewire/grabacion.h"
 #include "support/pipewire/servidor.h"
 
@@ -49,32 +48,6 @@ private:
     std::condition_variable cambio_;
     int fines_ = 0;
 };
-
-// The seconds of sound of each stretch of an interleaved stereo recording, stretches split
-// wherever it is silent for `pausa`. Counted by the millisecond (one that holds any sound
-// sounds), so the tone's zero crossings are not silence, and a silence inside a stretch (the
-// device running dry) does not count as sound heard.
-std::vector<double> sonido_por_tramo(const std::vector<std::int16_t>& g,
-                                     std::chrono::milliseconds pausa) {
-    constexpr int SILENCIO = 64;
-    constexpr std::size_t MS = Servidor::RATE / 1000 * Servidor::CANALES;
-    std::vector<double> salida;
-    std::size_t sonoros = 0;
-    long long callados = 0;
-    for (std::size_t desde = 0; desde + MS <= g.size(); desde += MS) {
-        const bool suena = std::any_of(g.begin() + long(desde), g.begin() + long(desde + MS),
-                                       [](std::int16_t m) { return std::abs(int(m)) > SILENCIO; });
-        if (suena) {
-            ++sonoros;
-            callados = 0;
-        } else if (sonoros > 0 && ++callados >= pausa.count()) {
-            salida.push_back(double(sonoros) / 1000);
-            sonoros = 0;
-        }
-    }
-    if (sonoros > 0) salida.push_back(double(sonoros) / 1000);
-    return salida;
-}
 
 TEST(PlayoutPipewire, EveryOverIsHeardWholeThroughTheAlsaPlugin) {
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/pw-XXXXXX"));
@@ -118,7 +91,7 @@ TEST(PlayoutPipewire, EveryOverIsHeardWholeThroughTheAlsaPlugin) {
     cliente.reset();
 
     // Whole and once: a frame lost or played twice is 20 ms off.
-    const auto oidos = sonido_por_tramo(muestras, 100ms);
+    const auto oidos = pipewire_prueba::sonido_por_tramo(muestras, 100ms);
     std::string lista;
     for (double t : oidos) lista += std::to_string(t) + " s ";
     ASSERT_EQ(oidos.size(), 2u) << "overs heard as separate sounds: " << lista;

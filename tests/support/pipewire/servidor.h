@@ -35,6 +35,8 @@ public:
     bool activo() const { return activo_; }
     QString error() const { return error_; }
     const QString& sumidero() const { return sumidero_; }
+    pid_t pid() const { return daemon_ ? daemon_->pid() : 0; }
+    pid_t pid_sesion() const { return sesion_ ? sesion_->pid() : 0; }
     QString carpeta_runtime() const;
 
     // Writes an ALSA configuration in which `default` goes to the daemon as Debian's
