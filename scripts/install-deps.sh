@@ -19,9 +19,10 @@ PACKAGES=(
   libasound2 alsa-utils sox python3 procps
   # sound played at the system clock: a private PulseAudio daemon with null sinks, and the
   # ALSA plugin that desktops route ALSA's default device through
-  # (Debian 12's pipewire-alsa conflicts with pulseaudio, so the PipeWire plugin cannot be
-  # installed beside it.)
   pulseaudio pulseaudio-utils libasound2-plugins
+  # the same through a private PipeWire daemon, its session manager (which links streams to
+  # sinks) and pw-record; its ALSA plugin is unpacked below
+  pipewire pipewire-bin wireplumber
   # what a screen reader reads: the AT-SPI bus and its Python bindings
   at-spi2-core python3-pyatspi
   # the Debian package and its checks (make package, tests/package)
@@ -32,28 +33,77 @@ PACKAGES=(
   libxcb-damage0-dev
 )
 
+# PipeWire's ALSA plugin for tests/support/pipewire. Debian 12's pipewire-alsa declares a
+# conflict with pulseaudio, which the suite needs, so the package is unpacked here instead of
+# installed: nothing outside a test's own ALSA configuration names this folder. The plugin is
+# built against one libpipewire, so its version is the installed pipewire's.
+PIPEWIRE_ALSA=/usr/local/lib/dravik-tests/pipewire-alsa
+
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
+
+plugin_ready() {
+  installed pipewire &&
+    [ "$(cat "$PIPEWIRE_ALSA/VERSION" 2>/dev/null)" = "$(dpkg-query -W -f='${Version}' pipewire)" ] &&
+    [ -n "$(find "$PIPEWIRE_ALSA" -name libasound_module_pcm_pipewire.so 2>/dev/null)" ]
+}
+
 missing=()
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+  if ! installed "$p"; then
     missing+=("$p")
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
+if [ ${#missing[@]} -eq 0 ] && plugin_ready; then
   exit 0
 fi
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "Missing packages: ${missing[*]}" >&2
+  [ ${#missing[@]} -eq 0 ] || echo "Missing packages: ${missing[*]}" >&2
+  plugin_ready || echo "Missing: PipeWire's ALSA plugin in $PIPEWIRE_ALSA" >&2
   echo "Run as root:  sudo $0" >&2
   exit 1
 fi
 
 export DEBIAN_FRONTEND=noninteractive
 stamp=/var/lib/apt/periodic/update-success-stamp
-if [ ! -d /var/lib/apt/lists ] || [ -z "$(ls -A /var/lib/apt/lists 2>/dev/null | grep -v lock)" ] \
-   || ! apt-get install -y --no-install-recommends "${missing[@]}"; then
-  apt-get update
-  apt-get install -y --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  new_pipewire=0
+  installed pipewire || new_pipewire=1
+  if [ ! -d /var/lib/apt/lists ] || [ -z "$(ls -A /var/lib/apt/lists 2>/dev/null | grep -v lock)" ] \
+     || ! apt-get install -y --no-install-recommends "${missing[@]}"; then
+    apt-get update
+    apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
+  # The packages enable PipeWire and WirePlumber for every user's session; on a desktop whose
+  # sound server is PulseAudio they would start at the next login and reach for its devices.
+  # The tests start their own, so that is undone, only when it was this script that
+  # installed them.
+  if [ "$new_pipewire" -eq 1 ]; then
+    systemctl --global disable pipewire.socket pipewire.service wireplumber.service \
+      >/dev/null 2>&1 ||
+      rm -f /etc/systemd/user/sockets.target.wants/pipewire.socket \
+        /etc/systemd/user/default.target.wants/pipewire.service \
+        /etc/systemd/user/pipewire.service.wants/wireplumber.service
+  fi
 fi
 : "$stamp"
+
+if ! plugin_ready; then
+  version=$(dpkg-query -W -f='${Version}' pipewire)
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  chmod 755 "$work"
+  ! id _apt >/dev/null 2>&1 || chown _apt "$work"
+  if ! (cd "$work" && apt-get download -qq "pipewire-alsa=$version"); then
+    apt-get update
+    (cd "$work" && apt-get download -qq "pipewire-alsa=$version")
+  fi
+  dpkg-deb -x "$work"/pipewire-alsa_*.deb "$work/plugin"
+  echo "$version" >"$work/plugin/VERSION"
+  rm -rf "$PIPEWIRE_ALSA"
+  mkdir -p "$(dirname "$PIPEWIRE_ALSA")"
+  mv "$work/plugin" "$PIPEWIRE_ALSA"
+fi

@@ -41,6 +41,7 @@ inline constexpr Bloque BLOQUES[] = {
     {"aprs", "127.22.4"},
     {"hilos", "127.22.9"},
     {"playout_pulse", "127.25.10"},
+    {"playout_pipewire", "127.28.10"},
 };
 
 // The first block of a suite's folder.
