@@ -70,24 +70,28 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 stamp=/var/lib/apt/periodic/update-success-stamp
 if [ ${#missing[@]} -gt 0 ]; then
-  new_pipewire=0
-  installed pipewire || new_pipewire=1
+  # Sound servers this run installs, each with the user units its package enables.
+  declare -A units=(
+    [pulseaudio]="pulseaudio.socket pulseaudio.service"
+    [pipewire]="pipewire.socket pipewire.service"
+    [wireplumber]="wireplumber.service"
+  )
+  new_servers=()
+  for p in "${!units[@]}"; do installed "$p" || new_servers+=("$p"); done
   if [ ! -d /var/lib/apt/lists ] || [ -z "$(ls -A /var/lib/apt/lists 2>/dev/null | grep -v lock)" ] \
      || ! apt-get install -y --no-install-recommends "${missing[@]}"; then
     apt-get update
     apt-get install -y --no-install-recommends "${missing[@]}"
   fi
-  # The packages enable PipeWire and WirePlumber for every user's session; on a desktop whose
-  # sound server is PulseAudio they would start at the next login and reach for its devices.
-  # The tests start their own, so that is undone, only when it was this script that
-  # installed them.
-  if [ "$new_pipewire" -eq 1 ]; then
-    systemctl --global disable pipewire.socket pipewire.service wireplumber.service \
-      >/dev/null 2>&1 ||
-      rm -f /etc/systemd/user/sockets.target.wants/pipewire.socket \
-        /etc/systemd/user/default.target.wants/pipewire.service \
-        /etc/systemd/user/pipewire.service.wants/wireplumber.service
-  fi
+  # Their packages enable them for every user's session: on a desktop with another sound
+  # server they would start at the next login and fight it for its socket and devices. The
+  # tests start their own daemons, so that is undone, only for what this run installed.
+  for p in "${new_servers[@]}"; do
+    for u in ${units[$p]}; do
+      systemctl --global disable "$u" >/dev/null 2>&1 ||
+        find /etc/systemd/user -name "$u" -type l -delete 2>/dev/null || true
+    done
+  done
 fi
 : "$stamp"
 
