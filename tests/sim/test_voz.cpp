@@ -136,7 +136,17 @@ TEST(VozSimulada, ResamplesToFramesOf8000Hz) {
     EXPECT_NEAR(frames[10][80], 0.5 * 0.8 * 32767, 2);
     EXPECT_TRUE(sim::a_frames({}, 8000).empty());
     EXPECT_TRUE(sim::a_frames(constante, 0).empty());
-    EXPECT_FALSE(sim::frames_de_voz(QStringLiteral("hola"), QStringLiteral("es"), 1).empty());
+}
+
+TEST(VozSimulada, AnOverIsTheStationSpeakingItsPhrase) {
+    // Spoken, an over lasts as long as its words: a longer phrase is a longer over (the
+    // fall-back melody is the same length whatever the words).
+    const auto corta = sim::frames_de_voz(QStringLiteral("Hola"), QStringLiteral("es"), 1);
+    const auto larga =
+        sim::frames_de_voz(QStringLiteral("Hola, aquí EA4SIM en Madrid, buena señal, cambio."),
+                           QStringLiteral("es"), 1);
+    ASSERT_FALSE(corta.empty());
+    EXPECT_GT(larga.size(), corta.size() + 50);
 }
 
 }  // namespace

@@ -65,8 +65,10 @@ std::vector<master_prueba::Frame> frames_de_voz(const QString& texto, const QStr
                          QStringLiteral("-w"), wav, texto});
         if (p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit &&
             p.exitCode() == 0) {
+            // Read before the rate is used: arguments are evaluated in no set order.
             int hz = 0;
-            auto frames = a_frames(leer_wav(wav, &hz), hz);
+            const auto muestras = leer_wav(wav, &hz);
+            auto frames = a_frames(muestras, hz);
             if (!frames.empty()) return frames;
         }
     }
