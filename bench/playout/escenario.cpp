@@ -5,9 +5,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <numbers>
 #include <sstream>
 #include <thread>
@@ -87,12 +89,17 @@ Fila correr(const Condicion& c, const Escena& e) {
     }
 
     const QString ini = QDir(dir).filePath(QStringLiteral("config.ini"));
+    const QString sala = e.ventana ? QStringLiteral("ARGENTINA") : QStringLiteral("SALA");
     {
         QFile f(ini);
+        // The window connects by itself, as an operator's set to do so.
+        const QString automatica =
+            e.ventana ? QStringLiteral("[AUTO]\nchkbox_auto = 1\nroom = %1\n").arg(sala)
+                      : QString();
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
             f.write(QStringLiteral("[DEFAULTS]\nmyCall = LU9BEN\nmaster = %1\nlanguage = English\n"
-                                   "agc = 0\nbeep = 1\nout_index = \n")
-                        .arg(orel.escucha)
+                                   "agc = 0\nbeep = 1\nout_index = \n%2")
+                        .arg(orel.escucha, automatica)
                         .toUtf8()) < 0) {
             fila.error = QStringLiteral("cannot write ") + ini;
             return fila;
@@ -116,15 +123,52 @@ Fila correr(const Condicion& c, const Escena& e) {
     std::vector<std::string> entorno;
     for (const QString& v : e.pulse->entorno(alsa))
         entorno.push_back(QFile::encodeName(v).toStdString());
-    pulse_prueba::Proceso link(
-        {DRAVIK_LINK, "--config", QFile::encodeName(ini).toStdString(), "SALA"}, entorno,
-        {fd, QFile::encodeName(errores).toStdString()});
+    std::vector<std::string> orden{DRAVIK_LINK, "--config", QFile::encodeName(ini).toStdString(),
+                                   "SALA"};
+    fila.ventana = e.ventana;
+    // The window finds its room in the network's directory: the simulator serves it, on
+    // the relay's address but another voice port, so the window's voice still goes
+    // through the relay.
+    std::unique_ptr<pulse_prueba::Proceso> directorio;
+    if (e.ventana) {
+        const QString lista = QDir(dir).filePath(QStringLiteral("directorio.txt"));
+        const int fd_lista = ::open(QFile::encodeName(lista).constData(),
+                                    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        directorio = std::make_unique<pulse_prueba::Proceso>(
+            std::vector<std::string>{DRAVIK_SIM, "--address", orel.escucha.toStdString(), "--port",
+                                     "16667", "--no-schedule"},
+            entorno, pulse_prueba::Proceso::Salidas{fd_lista, {}});
+        if (fd_lista >= 0) ::close(fd_lista);
+        QStringList lineas;
+        for (int i = 0; i < 200 && !lineas.contains(QStringLiteral("ready:"), Qt::CaseSensitive);
+             ++i) {
+            std::this_thread::sleep_for(50ms);
+            lineas = leer(lista).split(QLatin1Char('\n'));
+            if (!lineas.filter(QStringLiteral("ready:")).isEmpty()) break;
+        }
+        if (lineas.filter(QStringLiteral("ready:")).isEmpty()) {
+            fila.error = QStringLiteral("dravik-sim did not start");
+            return fila;
+        }
+        for (const QString& l : lineas)
+            if (l.startsWith(QLatin1String("DRAVIK_")) &&
+                !l.startsWith(QLatin1String("DRAVIK_MASTER_PORT=")))
+                entorno.push_back(QFile::encodeName(l).toStdString());
+        orden = {DRAVIK_QT};
+        entorno.push_back("QT_QPA_PLATFORM=offscreen");
+        entorno.push_back("DRAVIK_BASE_DIR=" + QFile::encodeName(dir).toStdString());
+        entorno.push_back(
+            "DRAVIK_RESOURCE_DIR=" +
+            QFile::encodeName(QFileInfo(QStringLiteral(DRAVIK_QT)).absolutePath()).toStdString());
+    }
+    pulse_prueba::Proceso link(orden, entorno, {fd, QFile::encodeName(errores).toStdString()});
     if (fd >= 0) ::close(fd);
     if (link.pid() == 0) {
         fila.error = QStringLiteral("dravik-link: ") + QString::fromStdString(link.error());
         return fila;
     }
-    if (!master.esperar_estacion(30s)) {
+    // The window connects 10 s after it starts.
+    if (!master.esperar_estacion(e.ventana ? 60s : 30s)) {
         fila.error = QStringLiteral("the link never logged in: ") + leer(errores).left(300);
         return fila;
     }
@@ -132,7 +176,7 @@ Fila correr(const Condicion& c, const Escena& e) {
 
     master_prueba::Over over;
     over.callsign = QStringLiteral("EA4BEN");
-    over.room = QStringLiteral("SALA");
+    over.room = sala;
     over.sesion = 9;
     fila.enviados = static_cast<std::size_t>(std::llround(e.segundos * 50));
     for (const senal::Frame& f : senal::frames_marcados(fila.enviados)) over.frames.push_back(f);

@@ -18,7 +18,8 @@ struct Fila {
     pulse_prueba::Analisis analisis;
     std::optional<std::size_t> ocultados_link;  // from the link's own line, when it prints one
     std::optional<pulse_prueba::Latencia> latencia;
-    double cpu_link = 0;  // % of one core while the over was received
+    double cpu_link = 0;   // % of one core while the over was received
+    bool ventana = false;  // received by the window, which prints no events
     std::size_t pitidos = 0;
     std::size_t fin_qso = 0;
     std::size_t lineas_underrun = 0;  // on the link's standard error
@@ -31,6 +32,7 @@ struct Escena {
     double segundos = 120;
     QString carpeta;
     bool guardar = false;  // keep the recording (grabacion.raw) beside the link's output
+    bool ventana = false;  // the window (dravik_qt, offscreen) receives instead of the link
 };
 
 Fila correr(const Condicion& c, const Escena& e);

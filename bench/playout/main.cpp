@@ -1,7 +1,8 @@
 // bench_playout: what an operator hears of one over under each network condition, read from
 // a recording of the link's sound. One row per condition. The conditions run side by side
 // (each with its own master, relay, link and sink), so a 2-minute over costs 2 minutes.
-//   bench_playout [--seconds S] [--short] [--only TEXT] [--one-at-a-time] [--keep]
+// With --window one row more: the ideal network heard by the window itself (offscreen).
+//   bench_playout [--seconds S] [--short] [--only TEXT] [--one-at-a-time] [--keep] [--window]
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -20,7 +21,7 @@ void imprimir(const std::vector<playout::Fila>& filas, double segundos) {
                 filas.empty() ? std::size_t(0) : filas.front().enviados);
     std::printf("%-18s %6s %6s %12s %9s %6s %6s %26s %6s %6s %6s %7s\n", "condition", "sent",
                 "heard", "gaps (ms)", "conceal", "order", "twice", "latency 1st/start/end/max",
-                "beeps", "fin", "xrun", "link %");
+                "beeps", "fin", "xrun", "CPU %");
     for (const playout::Fila& f : filas) {
         if (!f.error.isEmpty()) {
             std::printf("%-18s error: %s\n", qPrintable(f.nombre), qPrintable(f.error));
@@ -39,16 +40,18 @@ void imprimir(const std::vector<playout::Fila>& filas, double segundos) {
             std::snprintf(ocultos, sizeof ocultos, "%zuL", *f.ocultados_link);
         else
             std::snprintf(ocultos, sizeof ocultos, "%zu", a.ocultados);
-        std::printf("%-18s %6zu %6zu %12s %9s %6zu %6zu %26s %6zu %6zu %6zu %7.2f\n",
+        char fin[8];
+        std::snprintf(fin, sizeof fin, f.ventana ? "-" : "%zu", f.fin_qso);
+        std::printf("%-18s %6zu %6zu %12s %9s %6zu %6zu %26s %6zu %6s %6zu %7.2f\n",
                     qPrintable(f.nombre), f.enviados, a.distintos, huecos, ocultos, a.desordenados,
-                    a.repetidos, latencia, f.pitidos, f.fin_qso, f.lineas_underrun, f.cpu_link);
+                    a.repetidos, latencia, f.pitidos, fin, f.lineas_underrun, f.cpu_link);
     }
     std::printf(
         "heard: distinct frames heard whole; gaps: silences of 10 ms or more inside the "
         "over; conceal: 20 ms of sound that was no frame sent; order: frames heard after "
         "a later one; twice: extra copies heard; latency: ms from the master's send to "
-        "the sink; xrun: underrun lines on the link's stderr; link %%: CPU of one core "
-        "while receiving.\n");
+        "the sink; xrun: underrun lines on the link's stderr; CPU %%: of one core, the "
+        "link's (the window's on a window row) while receiving.\n");
     std::fflush(stdout);
 }
 
@@ -58,7 +61,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     double segundos = 120;
     QString solo;
-    bool en_paralelo = true, guardar = false;
+    bool en_paralelo = true, guardar = false, ventana = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--short") {
@@ -71,12 +74,14 @@ int main(int argc, char** argv) {
             en_paralelo = false;
         } else if (a == "--keep") {
             guardar = true;
+        } else if (a == "--window") {
+            ventana = true;
         } else if (a.rfind("--benchmark", 0) == 0) {
             // run-benchmarks.sh passes Google Benchmark's options to every program
         } else {
             std::fprintf(stderr,
                          "usage: %s [--seconds S | --short] [--only TEXT] [--one-at-a-time] "
-                         "[--keep]\n",
+                         "[--keep] [--window]\n",
                          argv[0]);
             return 2;
         }
@@ -88,6 +93,13 @@ int main(int argc, char** argv) {
     std::vector<playout::Condicion> elegidas;
     for (const auto& c : playout::condiciones())
         if (solo.isEmpty() || c.nombre.contains(solo, Qt::CaseInsensitive)) elegidas.push_back(c);
+    std::vector<bool> por_ventana(elegidas.size(), false);
+    if (ventana) {
+        playout::Condicion c = playout::condiciones().front();  // the ideal network
+        c.nombre = QStringLiteral("ideal, window");
+        elegidas.push_back(c);
+        por_ventana.push_back(true);
+    }
     if (elegidas.empty()) {
         std::fprintf(stderr, "no condition matches %s\n", qPrintable(solo));
         return 2;
@@ -110,7 +122,8 @@ int main(int argc, char** argv) {
 
     std::vector<playout::Fila> filas(elegidas.size());
     const auto una = [&](std::size_t i) {
-        playout::Escena e{&pulse, sumideros[i].nombre, int(i), segundos, carpeta.path(), guardar};
+        playout::Escena e{&pulse,  sumideros[i].nombre, int(i), segundos, carpeta.path(),
+                          guardar, por_ventana[i]};
         filas[i] = playout::correr(elegidas[i], e);
     };
     if (en_paralelo) {

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <mutex>
 #include <thread>
+#include <utility>
 
 #include "core/audio/audio.h"
 #include "core/dravik/salida_voz.h"
@@ -123,6 +126,98 @@ TEST(Playout, FailedDeviceMidOverIsNamedAndTheSessionStartsAgain) {
     EXPECT_TRUE(s.eventos.esperar<ev::reconectando>(5s));
     EXPECT_TRUE(s.eventos.esperar<ev::conexion>(
         20s, [](auto& c) { return c.conectado; }, 2));
+}
+
+}  // namespace
+
+namespace {
+
+// Plays 8000 samples a second by the clock from a 120 ms buffer, taking them a period of
+// 320 at a time as a sound server does; says its room exactly. Notes what it held after
+// each write of sound, how often it ran dry and how often it was asked for its room.
+class SalidaPorPeriodos : public SalidaVoz {
+public:
+    struct Cuenta {
+        std::mutex mutex;
+        double mayor_tras_voz = 0;  // ms held after a write of sound
+        int escritos_voz = 0;
+        int escritos = 0;
+        int preguntas = 0;
+        int secas = 0;
+    };
+    explicit SalidaPorPeriodos(std::shared_ptr<Cuenta> cuenta) : cuenta_(std::move(cuenta)) {}
+
+    bool escribir(std::span<const std::int16_t> muestras) override {
+        tomar();
+        while (cola_ + static_cast<long>(muestras.size()) > CAPACIDAD) {
+            std::this_thread::sleep_for(1ms);
+            tomar();
+        }
+        cola_ += static_cast<long>(muestras.size());
+        std::lock_guard lock(cuenta_->mutex);
+        const bool seca = std::exchange(seca_, false);
+        if (seca) ++cuenta_->secas;
+        ++cuenta_->escritos;
+        if (con_sonido(muestras)) {
+            ++cuenta_->escritos_voz;
+            cuenta_->mayor_tras_voz = std::max(cuenta_->mayor_tras_voz, cola_ / 8.0);
+        }
+        return seca;
+    }
+    long disponible() override {
+        tomar();
+        std::lock_guard lock(cuenta_->mutex);
+        ++cuenta_->preguntas;
+        return CAPACIDAD - cola_;
+    }
+
+private:
+    static constexpr long CAPACIDAD = 960;
+    static constexpr long PERIODO = 320;
+    void tomar() {
+        const double ahora = ahora_ms();
+        if (siguiente_ == 0) siguiente_ = ahora + 40;
+        for (; ahora >= siguiente_; siguiente_ += 40) {
+            if (cola_ < PERIODO) seca_ = true;
+            cola_ = std::max(0L, cola_ - PERIODO);
+        }
+    }
+
+    std::shared_ptr<Cuenta> cuenta_;
+    long cola_ = 0;  // samples not yet taken
+    double siguiente_ = 0;
+    bool seca_ = false;
+};
+
+// What the device holds is latency: an over is never written further ahead than the lead
+// and the slot itself. Every time the device ran dry is counted. A device that frees room
+// a period at a time is not asked for it every few ms in between: each wake-up costs CPU
+// for as long as the session runs.
+TEST(Playout, DeviceIsFedWithinTheLeadAndAskedForRoomSparingly) {
+    master_prueba::Opciones o;
+    o.direccion = QStringLiteral("127.15.1.3");
+    o.intervalo_ping = 100ms;
+    Escenario s(0, o);
+    auto cuenta = std::make_shared<SalidaPorPeriodos::Cuenta>();
+    s.abrir_salida = [cuenta](std::optional<int>) -> std::unique_ptr<SalidaVoz> {
+        return std::make_unique<SalidaPorPeriodos>(cuenta);
+    };
+    s.conectar("SALA");
+    s.master->emitir({QStringLiteral("EA4ABC"), QStringLiteral("SALA"), 9,
+                      master_prueba::frames_de_tono(500, 2000ms, 0.2), true});
+    ASSERT_TRUE(s.eventos.esperar<ev::fin_qso>(10s));
+    // The playout thread ends with the connection, so both counts are final.
+    s.cliente->desconectar();
+    ASSERT_TRUE(s.eventos.esperar<ev::conexion>(5s, [](auto& c) { return !c.conectado; }));
+    std::this_thread::sleep_for(300ms);
+
+    std::lock_guard lock(cuenta->mutex);
+    EXPECT_GE(cuenta->escritos_voz, 95);
+    const double adelanto = static_cast<double>(s.tiempos.adelanto.count());
+    // Underruns move the lead on by a slot each.
+    EXPECT_LE(cuenta->mayor_tras_voz, adelanto + 20.0 * (1 + cuenta->secas));
+    EXPECT_EQ(s.cliente->subcargas(), static_cast<std::uint64_t>(cuenta->secas));
+    EXPECT_LE(cuenta->preguntas, 2 * cuenta->escritos);
 }
 
 }  // namespace

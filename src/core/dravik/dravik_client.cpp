@@ -627,9 +627,10 @@ void DravikClient::Nucleo::_playout_loop(const ConexionPtr& c) {
                 std::max(static_cast<double>(audio::CHUNK - libre) * 1000.0 / audio::RATE,
                          en_cola - adelanto);
             if (falta > 0) {
-                // A device may tell its room late: it is asked again within a few ms.
+                // Room frees at the device's pace: asked again when a slot's worth should
+                // be free, at most a slot later (a device may tell its room late).
                 if (c->stop.wait(
-                        std::chrono::duration<double, std::milli>(std::clamp(falta, 2.0, 5.0))))
+                        std::chrono::duration<double, std::milli>(std::clamp(falta, 2.0, paso))))
                     break;
                 continue;
             }
