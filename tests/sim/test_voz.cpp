@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <tuple>
 
 #include "core/dravik/datagramas.h"
 #include "red.h"
@@ -70,6 +71,11 @@ TEST(VozSimulada, OversGoToTheRoomOnlyAndShowWhileTheyLast) {
     o.puerto_voz = 6667;
     o.agenda = false;
     o.intervalo_ping = 60s;
+    std::vector<std::tuple<QString, QString, int, int>> overs;  // told on the emitting thread
+    o.al_terminar_over = [&overs](const QString& quien, const QString& sala, int frames,
+                                  int oyentes) {
+        overs.emplace_back(quien, sala, frames, oyentes);
+    };
     sim::Red red(o);
     Estacion a("127.0.83.4", 6667), b("127.0.83.5", 6667), c("127.0.83.6", 6667);
     // A room name longer than its 8-character field.
@@ -126,6 +132,10 @@ TEST(VozSimulada, OversGoToTheRoomOnlyAndShowWhileTheyLast) {
     red.emitir(QStringLiteral("LU1SIM"), {}, master_prueba::frames_de_tono(500, 200ms, 0.3));
     EXPECT_EQ(voces(b.recibir(300ms)), 11);
     EXPECT_EQ(voces(c.recibir(50ms)), 0);
+    // A trial is told what was sent: the station, its room, its frames and who heard it.
+    ASSERT_EQ(overs.size(), 1u);
+    EXPECT_EQ(overs[0],
+              std::make_tuple(QStringLiteral("LU1SIM"), QStringLiteral("ARGENTINA"), 10, 2));
 }
 
 TEST(VozSimulada, ResamplesToFramesOf8000Hz) {

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 
@@ -73,6 +74,14 @@ int main(int argc, char** argv) {
     o.operador = cli.value(call).trimmed().toUpper();
     o.operador_dmrid = cli.value(dmrid).toInt();
     o.agenda = !cli.isSet(quieto);
+    const auto comienzo = std::chrono::steady_clock::now();
+    o.al_terminar_over = [comienzo](const QString& quien, const QString& sala, int frames,
+                                    int oyentes) {
+        const std::chrono::duration<double> t = std::chrono::steady_clock::now() - comienzo;
+        std::printf("%.2f s: over of %s in %s, %.2f s, %d listening\n", t.count(),
+                    qPrintable(quien), qPrintable(sala), frames * 0.02, oyentes);
+        std::fflush(stdout);
+    };
     o.version = QString::fromLatin1(core::APP_VERSION) + QStringLiteral(".1");
     const QString archivo_paquete =
         cli.isSet(paquete) ? cli.value(paquete)

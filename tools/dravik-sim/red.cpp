@@ -218,6 +218,7 @@ void Red::emitir(const QString& callsign, const QString& sala_pedida,
         for (const auto& est : oyentes()) master_->enviar(datos, est.host, est.puerto);
     };
     auto siguiente = std::chrono::steady_clock::now();
+    int enviados = 0;
     for (const auto& frame : frames) {
         if (stop_.is_set()) break;
         std::this_thread::sleep_until(siguiente);
@@ -225,9 +226,12 @@ void Red::emitir(const QString& callsign, const QString& sala_pedida,
         a_todos(datagrama::frame_audio(
             emisor, {reinterpret_cast<const char*>(frame.data()), frame.size() * 2}));
         ++emisor.seq;
+        ++enviados;
     }
     std::this_thread::sleep_until(siguiente);
     a_todos(datagrama::frame_fin(emisor));
+    if (op_.al_terminar_over)
+        op_.al_terminar_over(e.callsign, sala, enviados, int(oyentes().size()));
     std::lock_guard lock(mutex_);
     al_aire_.erase(sala);
 }

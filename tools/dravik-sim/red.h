@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -36,6 +37,10 @@ public:
         bool agenda = true;
         std::chrono::milliseconds intervalo_ping{5000};
         std::chrono::milliseconds reintento_aprs{std::chrono::seconds(30)};
+        // Told of each over once its end frame is sent, with how many stations heard it:
+        // what a trial compares with what was played.
+        std::function<void(const QString& callsign, const QString& sala, int frames, int oyentes)>
+            al_terminar_over;
     };
 
     // Throws std::runtime_error when a server cannot listen.
