@@ -15,8 +15,13 @@
 #include <cstring>
 #include <thread>
 
+#include "support/pulse/alsa_base.h"
+#include "support/pulse/enchufe.h"
+
 namespace pipewire_prueba {
 
+using pulse_prueba::acepta;
+using pulse_prueba::alsa_base;
 using pulse_prueba::Proceso;
 
 namespace {
@@ -34,18 +39,6 @@ QString leer(const QString& path) {
 
 std::string local(const QString& s) {
     return QFile::encodeName(s).toStdString();
-}
-
-bool acepta(const QByteArray& socket_path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    std::memcpy(a.sun_path, socket_path.constData(),
-                std::min<std::size_t>(socket_path.size(), sizeof a.sun_path - 1));
-    const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
-    ::close(fd);
-    return ok;
 }
 
 // Runs a short client program to its end and returns what it wrote.
@@ -73,6 +66,14 @@ QString buscar_libreria(const QString& nombre) {
     return it.hasNext() ? it.next() : QString();
 }
 
+// The plugins the daemon and its session manager both load: format conversion and the
+// support library.
+const char* const LIBRERIAS_SPA =
+    "context.spa-libs = {\n"
+    "  audio.convert.* = audioconvert/libspa-audioconvert\n"
+    "  support.* = support/libspa-support\n"
+    "}\n";
+
 // Only what a desktop's daemon needs to carry streams; no device monitors, no portal, no
 // real-time module (the fixture runs unprivileged and at normal priority, as the PulseAudio
 // one does). The sink is a null sink given nothing but its channels.
@@ -83,11 +84,9 @@ QString configuracion_daemon(const QString& sumidero) {
                "    core.name = pipewire-0\n"
                "    link.max-buffers = 16\n"
                "    default.clock.min-quantum = 16\n"
-               "}\n"
-               "context.spa-libs = {\n"
-               "    audio.convert.* = audioconvert/libspa-audioconvert\n"
-               "    support.* = support/libspa-support\n"
-               "}\n"
+               "}\n") +
+           QLatin1String(LIBRERIAS_SPA) +
+           QStringLiteral(
                "context.modules = [\n"
                "    { name = libpipewire-module-protocol-native }\n"
                "    { name = libpipewire-module-metadata }\n"
@@ -112,21 +111,18 @@ QString configuracion_daemon(const QString& sumidero) {
                "                 media.class = Audio/Sink audio.position = [ FL FR ]\n"
                "                 monitor.channel-volumes = true } }\n"
                "]\n")
-        .arg(sumidero);
+               .arg(sumidero);
 }
 
 // WirePlumber as Debian ships it, less what reaches outside the fixture: the ALSA, V4L2,
 // libcamera and Bluetooth monitors (the machine's own devices) and the portal (D-Bus).
 // Idle nodes are still suspended after a few seconds, as on a desktop.
-const char* const WIREPLUMBER_CONF =
+const char* const WIREPLUMBER_PROPIEDADES =
     "context.properties = {\n"
     "  log.level = 2\n"
     "  wireplumber.script-engine = lua-scripting\n"
-    "}\n"
-    "context.spa-libs = {\n"
-    "  audio.convert.* = audioconvert/libspa-audioconvert\n"
-    "  support.* = support/libspa-support\n"
-    "}\n"
+    "}\n";
+const char* const WIREPLUMBER_MODULOS =
     "context.modules = [\n"
     "  { name = libpipewire-module-protocol-native }\n"
     "  { name = libpipewire-module-client-node }\n"
@@ -151,30 +147,6 @@ const char* const WIREPLUMBER_MAIN =
     "load_script(\"suspend-node.lua\")\n";
 
 const char* const WIREPLUMBER_POLICY = "default_policy.enable()\n";
-
-// The system's alsa.conf without its first hook, which would load the machine's and the
-// user's files (a PulseAudio "default" among them) after ours.
-QString alsa_base() {
-    const QStringList lineas =
-        leer(QStringLiteral("/usr/share/alsa/alsa.conf")).split(QLatin1Char('\n'));
-    QStringList salida;
-    bool dentro = false, quitado = false;
-    for (const QString& l : lineas) {
-        if (!quitado && !dentro && l.startsWith(QLatin1String("@hooks"))) {
-            dentro = true;
-            continue;
-        }
-        if (dentro) {
-            if (l == QLatin1String("]")) {
-                dentro = false;
-                quitado = true;
-            }
-            continue;
-        }
-        salida << l;
-    }
-    return quitado ? salida.join(QLatin1Char('\n')) : QString();
-}
 
 }  // namespace
 
@@ -207,7 +179,8 @@ bool Servidor::escribir_configuracion() {
         QDir().mkpath(ruta(QString::fromLatin1(c)));
     bool ok = escribir(ruta(QStringLiteral("pw/pipewire.conf")), configuracion_daemon(sumidero_)) &&
               escribir(ruta(QStringLiteral("wp/wireplumber.conf")),
-                       QString::fromLatin1(WIREPLUMBER_CONF)) &&
+                       QString::fromLatin1(WIREPLUMBER_PROPIEDADES) + QLatin1String(LIBRERIAS_SPA) +
+                           QLatin1String(WIREPLUMBER_MODULOS)) &&
               escribir(ruta(QStringLiteral("wp/main.lua.d/90-enable-all.lua")),
                        QString::fromLatin1(WIREPLUMBER_MAIN)) &&
               escribir(ruta(QStringLiteral("wp/policy.lua.d/90-enable-all.lua")),
@@ -256,23 +229,25 @@ Servidor::Servidor(const QString& carpeta, const QString& sumidero)
     };
     std::vector<std::string> env_daemon = env;
     env_daemon.push_back("PIPEWIRE_CONFIG_DIR=" + local(ruta(QStringLiteral("pw"))));
-    daemon_ = std::make_unique<Proceso>(
-        std::vector<std::string>{"pipewire"}, env_daemon,
-        Proceso::Salidas{-1, local(ruta(QStringLiteral("pipewire.log")))});
-    if (daemon_->pid() == 0) {
-        error_ = QString::fromStdString(daemon_->error());
-        return;
-    }
-    if (!esperar_socket()) return;
+    daemon_ = lanzar("pipewire", env_daemon);
+    if (!daemon_ || !esperar_socket()) return;
     env.push_back("WIREPLUMBER_CONFIG_DIR=" + local(ruta(QStringLiteral("wp"))));
-    sesion_ = std::make_unique<Proceso>(
-        std::vector<std::string>{"wireplumber"}, env,
-        Proceso::Salidas{-1, local(ruta(QStringLiteral("wireplumber.log")))});
-    if (sesion_->pid() == 0) {
-        error_ = QString::fromStdString(sesion_->error());
-        return;
-    }
+    sesion_ = lanzar("wireplumber", env);
+    if (!sesion_) return;
     activo_ = esperar_sumidero_por_defecto();
+}
+
+// Starts `programa` with its messages in its own log file; null when it could not start,
+// and error_ says why.
+std::unique_ptr<Proceso> Servidor::lanzar(const std::string& programa,
+                                          const std::vector<std::string>& env) {
+    auto p = std::make_unique<Proceso>(
+        std::vector<std::string>{programa}, env,
+        Proceso::Salidas{-1,
+                         local(ruta(QString::fromStdString(programa) + QStringLiteral(".log")))});
+    if (p->pid() != 0) return p;
+    error_ = QString::fromStdString(p->error());
+    return nullptr;
 }
 
 bool Servidor::esperar_socket() {

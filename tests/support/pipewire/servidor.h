@@ -54,6 +54,8 @@ public:
 private:
     QString ruta(const QString& nombre) const;
     bool escribir_configuracion();
+    std::unique_ptr<pulse_prueba::Proceso> lanzar(const std::string& programa,
+                                                  const std::vector<std::string>& env);
     bool esperar_socket();
     bool esperar_sumidero_por_defecto();
     QString registro(const QString& nombre) const;

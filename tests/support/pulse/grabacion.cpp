@@ -1,118 +1,46 @@
 #include "support/pulse/grabacion.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QFile>
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <string>
+#include <vector>
 
 namespace pulse_prueba {
 
-double ahora_ms() {
-    return std::chrono::duration<double, std::milli>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+namespace {
+
+Sumidero formato_de(const Servidor& servidor, const QString& sumidero) {
+    Sumidero formato{sumidero};
+    for (const Sumidero& s : servidor.sumideros())
+        if (s.nombre == sumidero) formato = s;
+    return formato;
 }
 
-Grabacion::Grabacion(const Servidor& servidor, const QString& sumidero,
-                     std::chrono::milliseconds latencia) {
-    for (const Sumidero& s : servidor.sumideros())
-        if (s.nombre == sumidero) {
-            rate_ = s.rate;
-            canales_ = s.canales;
-        }
-    int tubo[2];
-    if (::pipe2(tubo, O_CLOEXEC) != 0) {
-        error_ = QString::fromLocal8Bit(std::strerror(errno));
-        return;
-    }
+std::vector<std::string> orden_parec(const Servidor& servidor, const Sumidero& sumidero,
+                                     std::chrono::milliseconds latencia) {
     // A short fragment: the sink renders at most about one fragment ahead of the clock.
     std::vector<std::string> orden{
         "parec",
         "-s",
         QFile::encodeName(servidor.direccion()).toStdString(),
         "-d",
-        QFile::encodeName(sumidero + QStringLiteral(".monitor")).toStdString(),
+        QFile::encodeName(sumidero.nombre + QStringLiteral(".monitor")).toStdString(),
         "--raw",
         "--format=s16le",
-        "--rate=" + std::to_string(rate_),
-        "--channels=" + std::to_string(canales_)};
+        "--rate=" + std::to_string(sumidero.rate),
+        "--channels=" + std::to_string(sumidero.canales)};
     if (latencia.count() > 0) orden.push_back("--latency-msec=" + std::to_string(latencia.count()));
-    parec_ =
-        std::make_unique<Proceso>(orden, servidor.entorno_cliente(), Proceso::Salidas{tubo[1], {}});
-    ::close(tubo[1]);
-    if (parec_->pid() == 0) {
-        error_ = QString::fromStdString(parec_->error());
-        ::close(tubo[0]);
-        return;
-    }
-    lector_ = std::thread([this, fd = tubo[0]] { leer(fd); });
+    return orden;
 }
 
-Grabacion::~Grabacion() {
-    detener();
-}
+}  // namespace
 
-void Grabacion::leer(int fd) {
-    std::vector<unsigned char> buffer(65536);
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        const double llegada = ahora_ms();
-        std::lock_guard lock(mutex_);
-        resto_.insert(resto_.end(), buffer.begin(), buffer.begin() + n);
-        const std::size_t pares = resto_.size() / 2;
-        for (std::size_t i = 0; i < pares; ++i)
-            muestras_.push_back(
-                static_cast<std::int16_t>(resto_[2 * i] | (resto_[2 * i + 1] << 8)));
-        resto_.erase(resto_.begin(), resto_.begin() + static_cast<long>(pares * 2));
-        // The first delivery may hold a block the monitor had kept back; later ones follow
-        // the sink's clock.
-        if (++entregas_ > 1) {
-            const double origen =
-                llegada - 1000.0 * double(muestras_.size()) / double(rate_ * canales_);
-            if (!con_origen_ || origen < origen_ms_) origen_ms_ = origen;
-            con_origen_ = true;
-        }
-    }
-    ::close(fd);
-}
+Grabacion::Grabacion(const Servidor& servidor, const QString& sumidero,
+                     std::chrono::milliseconds latencia)
+    : Grabacion(servidor, formato_de(servidor, sumidero), latencia) {}
 
-bool Grabacion::esperar_flujo(std::chrono::milliseconds limite) {
-    const auto fin = std::chrono::steady_clock::now() + limite;
-    while (std::chrono::steady_clock::now() < fin) {
-        {
-            std::lock_guard lock(mutex_);
-            if (entregas_ >= 3) return true;
-        }
-        if (!parec_ || !parec_->vivo()) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
-std::vector<std::int16_t> Grabacion::muestras() const {
-    std::lock_guard lock(mutex_);
-    return muestras_;
-}
-
-std::size_t Grabacion::cuantas() const {
-    std::lock_guard lock(mutex_);
-    return muestras_.size();
-}
-
-double Grabacion::ms_de(std::size_t i) const {
-    std::lock_guard lock(mutex_);
-    return origen_ms_ + 1000.0 * double(i) / double(rate_ * canales_);
-}
-
-std::vector<std::int16_t> Grabacion::detener() {
-    if (parec_) parec_->terminar();
-    if (lector_.joinable()) lector_.join();
-    return muestras();
-}
+Grabacion::Grabacion(const Servidor& servidor, const Sumidero& formato,
+                     std::chrono::milliseconds latencia)
+    : Grabador(orden_parec(servidor, formato, latencia), servidor.entorno_cliente(), formato.rate,
+               formato.canales) {}
 
 }  // namespace pulse_prueba

@@ -12,6 +12,9 @@
 #include <cstring>
 #include <thread>
 
+#include "support/pulse/alsa_base.h"
+#include "support/pulse/enchufe.h"
+
 namespace pulse_prueba {
 
 namespace {
@@ -20,18 +23,6 @@ bool escribir(const QString& path, const QString& texto) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     return f.write(texto.toUtf8()) >= 0 && f.flush();
-}
-
-bool acepta(const QByteArray& socket_path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    std::memcpy(a.sun_path, socket_path.constData(),
-                std::min<std::size_t>(socket_path.size(), sizeof a.sun_path - 1));
-    const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
-    ::close(fd);
-    return ok;
 }
 
 }  // namespace
@@ -122,35 +113,6 @@ Servidor::Servidor(const QString& carpeta, std::vector<Sumidero> sumideros)
 Servidor::~Servidor() {
     if (daemon_) daemon_->terminar();
 }
-
-// The system's alsa.conf without its first hook, which would load the machine's and the
-// user's files (and the pulse plugin's own "default" when a daemon answers) after ours.
-namespace {
-
-QString alsa_base() {
-    QFile f(QStringLiteral("/usr/share/alsa/alsa.conf"));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    const QStringList lineas = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
-    QStringList salida;
-    bool dentro = false, quitado = false;
-    for (const QString& l : lineas) {
-        if (!quitado && !dentro && l.startsWith(QLatin1String("@hooks"))) {
-            dentro = true;
-            continue;
-        }
-        if (dentro) {
-            if (l == QLatin1String("]")) {
-                dentro = false;
-                quitado = true;
-            }
-            continue;
-        }
-        salida << l;
-    }
-    return quitado ? salida.join(QLatin1Char('\n')) : QString();
-}
-
-}  // namespace
 
 QString Servidor::configuracion_alsa(const QString& sumidero, const QStringList& nombres) const {
     const QString base = alsa_base();
