@@ -5,6 +5,8 @@
 // the interface thread) beside the sqlite3 program writing the same bytes.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,10 +18,12 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "../logbook/libro_prueba.h"
 #include "core/config.h"
@@ -188,7 +192,7 @@ void BM_abrir(benchmark::State& state) {
 BENCHMARK(BM_abrir)->Arg(BASE)->Arg(10 * BASE)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Typing into a filter field and taking it back, one keystroke an iteration, with the
-// repaint that follows.
+// repaint that follows; the median and the worst keystroke.
 void teclas(benchmark::State& state, const char* campo, QStringList textos) {
     const QString ruta = libro(int(state.range(0)));
     if (ruta.isEmpty() || !logbook::usar_libro(ruta).ok()) return state.SkipWithError("no logbook");
@@ -196,17 +200,22 @@ void teclas(benchmark::State& state, const char* campo, QStringList textos) {
     hasta_completa(*tab);
     auto* filtro = tab->findChild<QLineEdit*>(QLatin1String(campo));
     if (!filtro) return state.SkipWithError("no filter field");
-    double peor = 0;
+    std::vector<double> tiempos;
     int i = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
         filtro->setText(textos[i++ % textos.size()]);
         QCoreApplication::processEvents();
-        peor = std::max(peor, ms(t));
-        state.SetIterationTime(ms(t) / 1e3);
+        tiempos.push_back(ms(t));
+        state.SetIterationTime(tiempos.back() / 1e3);
     }
-    state.counters["max_keystroke_ms"] = peor;
+    if (tiempos.empty()) return;
+    std::sort(tiempos.begin(), tiempos.end());
+    const size_t n = tiempos.size();
+    state.counters["median_keystroke_ms"] =
+        n % 2 ? tiempos[n / 2] : (tiempos[n / 2 - 1] + tiempos[n / 2]) / 2;
+    state.counters["max_keystroke_ms"] = tiempos.back();
     state.counters["rows_in_view"] = tab->registro()->model()->rowCount();
 }
 
@@ -311,6 +320,10 @@ void BM_sqlite3_escribe_el_mismo_adif(benchmark::State& state) {
         if (!p.waitForFinished(600000) || p.exitCode() != 0) return state.SkipWithError("sqlite3");
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
     }
+    // The largest child this benchmark waited for; it starts no other program.
+    rusage hijos{};
+    getrusage(RUSAGE_CHILDREN, &hijos);
+    state.counters["peak_rss_mb"] = double(hijos.ru_maxrss) / 1024;
     // Our export of the same logbook, for the comparison.
     if (!logbook::usar_libro(ruta).ok()) return state.SkipWithError("no logbook");
     auto tab = pestana();
