@@ -13,6 +13,13 @@ runs=${2:-5}
 antes=${ANTES:?name the earlier build folder in ANTES}
 aqui=$(cd "$(dirname "$0")" && pwd)
 export DRAVIK_MAKE_REGISTRY=${DRAVIK_MAKE_REGISTRY:-$aqui/../../shared/benchdata/make-registry.py}
+[ -f "$DRAVIK_MAKE_REGISTRY" ] || {
+  echo "no registry generator at $DRAVIK_MAKE_REGISTRY: name it in DRAVIK_MAKE_REGISTRY" >&2
+  exit 2
+}
+for p in bench_pestana_libro bench_servicios; do
+  for b in "$antes" "$bin"; do [ -x "$b/$p" ] || { echo "missing $b/$p" >&2; exit 2; }; done
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -95,7 +102,7 @@ read -r ta pa la < <(fila antes adif)
 read -r tn pn ln < <(fila ahora adif)
 read -r _ ts ps < <(grep '^sqlite3' "$work/libro")
 s() { awk -v a="$1" 'BEGIN {if (a == "—") print a; else printf "%.2f", a / 1000}'; }
-echo "| ADIF export, 1 000 000 contacts: time, peak memory growth, longest heartbeat gap | $(s "$ta") s, $pa MB, $la ms | $(s "$tn") s, $pn MB, $ln ms | \`sqlite3\` CLI writing the byte-identical file: $(s "$ts") s, $ps MB peak | time ≤ the anchor, peak ≤ 40 MB |"
+echo "| ADIF export, 1 000 000 contacts: time, peak memory growth, longest heartbeat gap | $(s "$ta") s, $pa MB, $la ms | $(s "$tn") s, $pn MB, $ln ms | \`sqlite3\` CLI writing the byte-identical file: $(s "$ts") s, $ps MB peak (sampled) | time ≤ the anchor, peak ≤ 40 MB |"
 read -r a1 a2 < <(fila antes abrir)
 read -r n1 n2 < <(fila ahora abrir)
 echo "| Logbook tab, longest interface-thread step at open, 100 k / 1 M | $a1 / $a2 ms | $n1 / $n2 ms | a heartbeat every 10 ms | ≤ 50 ms |"

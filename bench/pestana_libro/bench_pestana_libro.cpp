@@ -5,8 +5,6 @@
 // the interface thread) beside the sqlite3 program writing the same bytes.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -141,8 +139,8 @@ double con_latido(F&& empezar, G&& listo) {
 
 // Memory of the process from /proc, in MB: its resident set now or its peak since the last
 // reset.
-double memoria_mb(const char* campo) {
-    QFile f(QStringLiteral("/proc/self/status"));
+double memoria_mb(const char* campo, const QString& estado = QStringLiteral("/proc/self/status")) {
+    QFile f(estado);
     if (!f.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray& l : f.readAll().split('\n')) {
         if (l.startsWith(campo))
@@ -310,6 +308,7 @@ void BM_sqlite3_escribe_el_mismo_adif(benchmark::State& state) {
     if (ruta.isEmpty()) return state.SkipWithError("no logbook");
     const QString salida = QDir(carpeta().path()).filePath(QStringLiteral("sqlite3.adi"));
     const QByteArray script = QString::fromLatin1(ADIF_SQL).arg(salida).toUtf8();
+    double pico = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
@@ -317,13 +316,18 @@ void BM_sqlite3_escribe_el_mismo_adif(benchmark::State& state) {
         p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), ruta});
         p.write(script);
         p.closeWriteChannel();
-        if (!p.waitForFinished(600000) || p.exitCode() != 0) return state.SkipWithError("sqlite3");
+        // Its own peak, read while it runs: the system's count for a child includes the
+        // copy of this process it was forked from, before it became sqlite3.
+        const QString estado = QStringLiteral("/proc/%1/status").arg(p.processId());
+        while (p.state() != QProcess::NotRunning && !p.waitForFinished(10)) {
+            pico = std::max(pico, memoria_mb("VmHWM:", estado));
+            if (t.elapsed() > 600000) return state.SkipWithError("sqlite3 took too long");
+        }
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            return state.SkipWithError("sqlite3");
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
     }
-    // The largest child this benchmark waited for; it starts no other program.
-    rusage hijos{};
-    getrusage(RUSAGE_CHILDREN, &hijos);
-    state.counters["peak_rss_mb"] = double(hijos.ru_maxrss) / 1024;
+    state.counters["peak_rss_mb"] = pico;
     // Our export of the same logbook, for the comparison.
     if (!logbook::usar_libro(ruta).ok()) return state.SkipWithError("no logbook");
     auto tab = pestana();
