@@ -16,10 +16,12 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "../logbook/libro_prueba.h"
 #include "core/config.h"
@@ -137,8 +139,8 @@ double con_latido(F&& empezar, G&& listo) {
 
 // Memory of the process from /proc, in MB: its resident set now or its peak since the last
 // reset.
-double memoria_mb(const char* campo) {
-    QFile f(QStringLiteral("/proc/self/status"));
+double memoria_mb(const char* campo, const QString& estado = QStringLiteral("/proc/self/status")) {
+    QFile f(estado);
     if (!f.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray& l : f.readAll().split('\n')) {
         if (l.startsWith(campo))
@@ -188,7 +190,7 @@ void BM_abrir(benchmark::State& state) {
 BENCHMARK(BM_abrir)->Arg(BASE)->Arg(10 * BASE)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Typing into a filter field and taking it back, one keystroke an iteration, with the
-// repaint that follows.
+// repaint that follows; the median and the worst keystroke.
 void teclas(benchmark::State& state, const char* campo, QStringList textos) {
     const QString ruta = libro(int(state.range(0)));
     if (ruta.isEmpty() || !logbook::usar_libro(ruta).ok()) return state.SkipWithError("no logbook");
@@ -196,17 +198,22 @@ void teclas(benchmark::State& state, const char* campo, QStringList textos) {
     hasta_completa(*tab);
     auto* filtro = tab->findChild<QLineEdit*>(QLatin1String(campo));
     if (!filtro) return state.SkipWithError("no filter field");
-    double peor = 0;
+    std::vector<double> tiempos;
     int i = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
         filtro->setText(textos[i++ % textos.size()]);
         QCoreApplication::processEvents();
-        peor = std::max(peor, ms(t));
-        state.SetIterationTime(ms(t) / 1e3);
+        tiempos.push_back(ms(t));
+        state.SetIterationTime(tiempos.back() / 1e3);
     }
-    state.counters["max_keystroke_ms"] = peor;
+    if (tiempos.empty()) return;
+    std::sort(tiempos.begin(), tiempos.end());
+    const size_t n = tiempos.size();
+    state.counters["median_keystroke_ms"] =
+        n % 2 ? tiempos[n / 2] : (tiempos[n / 2 - 1] + tiempos[n / 2]) / 2;
+    state.counters["max_keystroke_ms"] = tiempos.back();
     state.counters["rows_in_view"] = tab->registro()->model()->rowCount();
 }
 
@@ -301,6 +308,7 @@ void BM_sqlite3_escribe_el_mismo_adif(benchmark::State& state) {
     if (ruta.isEmpty()) return state.SkipWithError("no logbook");
     const QString salida = QDir(carpeta().path()).filePath(QStringLiteral("sqlite3.adi"));
     const QByteArray script = QString::fromLatin1(ADIF_SQL).arg(salida).toUtf8();
+    double pico = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
@@ -308,9 +316,18 @@ void BM_sqlite3_escribe_el_mismo_adif(benchmark::State& state) {
         p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), ruta});
         p.write(script);
         p.closeWriteChannel();
-        if (!p.waitForFinished(600000) || p.exitCode() != 0) return state.SkipWithError("sqlite3");
+        // Its own peak, read while it runs: the system's count for a child includes the
+        // copy of this process it was forked from, before it became sqlite3.
+        const QString estado = QStringLiteral("/proc/%1/status").arg(p.processId());
+        while (p.state() != QProcess::NotRunning && !p.waitForFinished(10)) {
+            pico = std::max(pico, memoria_mb("VmHWM:", estado));
+            if (t.elapsed() > 600000) return state.SkipWithError("sqlite3 took too long");
+        }
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            return state.SkipWithError("sqlite3");
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
     }
+    state.counters["peak_rss_mb"] = pico;
     // Our export of the same logbook, for the comparison.
     if (!logbook::usar_libro(ruta).ok()) return state.SkipWithError("no logbook");
     auto tab = pestana();

@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -24,6 +26,10 @@ QString datos_del_usuario() {
 
 QString con_fines_de_linea(const QString& texto) {
     return texto;
+}
+
+void devolver_memoria() {
+    malloc_trim(0);
 }
 
 }  // namespace plataforma

@@ -24,4 +24,7 @@ QString con_fines_de_linea(const QString& texto) {
     return texto;
 }
 
+// Nothing to do: this system's allocator is left to itself.
+void devolver_memoria() {}
+
 }  // namespace plataforma

@@ -34,6 +34,10 @@ QString con_fines_de_linea(const QString& texto);
 // The paths of the file system that match a glob pattern, in its order.
 QStringList rutas_que_casan(const char* patron);
 
+// Gives the system back the pages the memory allocator holds free between live blocks,
+// which it keeps otherwise (a heap fragmented by building the window stays that size).
+void devolver_memoria();
+
 // Starts a program on its own (see updater::iniciar_separado).
 bool iniciar_separado(const QString& programa, const QStringList& argumentos,
                       const QString& carpeta, const QProcessEnvironment& entorno);

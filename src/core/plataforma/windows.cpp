@@ -65,4 +65,7 @@ bool iniciar_separado(const QString& programa, const QStringList& argumentos,
     return p.startDetached();
 }
 
+// Nothing to do: this system's allocator is left to itself.
+void devolver_memoria() {}
+
 }  // namespace plataforma

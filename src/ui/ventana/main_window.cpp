@@ -55,6 +55,7 @@
 #include "ui/ventana/escaneo.h"
 #include "ui/ventana/estaciones.h"
 #include "ui/ventana/grabacion.h"
+#include "ui/ventana/memoria_arranque.h"
 
 namespace {
 
@@ -259,6 +260,7 @@ void MainWindow::terminar_pestanas(bool tras_el_cuadro) {
     if (cfg->get(&Ajustes::ventana).isEmpty()) completar_tamano(*this);
     setWindowIcon(icono("icon.ico"));
     if (tabs->currentIndex() != 0) tab_changed();
+    new MemoriaArranque(MemoriaArranque::del_proceso(), this);
 }
 
 void MainWindow::aplicar_config() {

@@ -2,6 +2,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -16,6 +17,7 @@
 #include "ui/tabs/anchos.h"
 #include "ui/tecla_ptt.h"
 #include "ui/ventana/escaneo.h"
+#include "ui/ventana/memoria_arranque.h"
 #include "ui/ventana/ventana_prueba.h"
 
 namespace {
@@ -170,6 +172,26 @@ TEST_F(TeclaPttTest, OnlyALoneControlToggles) {
 
 // Column widths by the table's name, for trees and tables alike, in the settings file as
 // the program has always written it.
+// The start's memory goes back only once its jobs have ended, and only once.
+TEST(MemoriaArranque, WaitsForTheJobsThenHandsBackOnce) {
+    int activos = 1, miradas = 0, devueltas = 0;
+    QObject dueno;
+    QPointer<MemoriaArranque> m = new MemoriaArranque({[&] {
+                                                           ++miradas;
+                                                           return activos;
+                                                       },
+                                                       [&] { ++devueltas; }},
+                                                      &dueno);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return miradas >= 3; }, 10000));
+    EXPECT_EQ(devueltas, 0);
+    activos = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.isNull(); }, 10000));
+    EXPECT_EQ(devueltas, 1);
+    const int vistas = miradas;
+    QTest::qWait(2 * MemoriaArranque::INTERVALO);
+    EXPECT_EQ(miradas, vistas);
+}
+
 TEST(Anchos, SavedUnderTheTableNameAndReadBackForTreesAndTables) {
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("config.ini"));
