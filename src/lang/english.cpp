@@ -278,6 +278,7 @@ const Textos english{
     .CONCURSOS_NO_LEIDOS = "The contests could not be read: {}",
     .CONCURSOS_GUARDANDO = "Saving...",
     .CONCURSOS_NO_GUARDADO = "The change was not saved: {}\n\nNothing typed is lost: try again.",
+    .TRABAJO_NO_INICIADO = "the program is closing, or could not start another task",
 
     .STRING_DATE = "Date",
     .TXT_ORVANE = "Double click to view the cluster",

@@ -283,6 +283,7 @@ const Textos portugues{
     .CONCURSOS_GUARDANDO = "Salvando...",
     .CONCURSOS_NO_GUARDADO =
         "A alteração não foi salva: {}\n\nNada do que foi digitado se perdeu: tente novamente.",
+    .TRABAJO_NO_INICIADO = "o programa está fechando ou não conseguiu iniciar outra tarefa",
 
     .STRING_DATE = "Data",
     .TXT_ORVANE = "Clique duas vezes para ver o cluster",

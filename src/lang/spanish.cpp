@@ -285,6 +285,7 @@ const Textos spanish{
     .CONCURSOS_GUARDANDO = "Guardando...",
     .CONCURSOS_NO_GUARDADO =
         "El cambio no se guardó: {}\n\nNo se perdió nada de lo escrito: vuelva a intentarlo.",
+    .TRABAJO_NO_INICIADO = "el programa se está cerrando o no pudo iniciar otra tarea",
 
     .STRING_DATE = "Fecha",
     .TXT_ORVANE = "Con doble click visualiza el cluster",

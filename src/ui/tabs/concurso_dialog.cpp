@@ -47,9 +47,8 @@ concursos::DatosConcurso ConcursoDialog::nuevo() {
 ConcursoDialog::ConcursoDialog(QWidget* parent, const lang::Textos& L_,
                                std::optional<concursos::Concurso> datos, Cuadros cuadros,
                                QDateTime ahora, HilosLibro::Lanzar lanzar)
-    : DialogoGuardado(parent, L_, std::move(lanzar)),
+    : DialogoGuardado(parent, L_, std::move(lanzar), std::move(cuadros)),
       L(L_),
-      cuadros_(std::move(cuadros)),
       ahora_(std::move(ahora)) {
     setWindowTitle(L.CONCURSO);
     // Room for a whole date and time in the limit rows.

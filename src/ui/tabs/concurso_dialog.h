@@ -59,7 +59,6 @@ private:
     Limite limite(const QString& valor, QWidget*& fila);
 
     const lang::Textos& L;
-    Cuadros cuadros_;
     QDateTime ahora_;
     std::optional<qint64> editado_;
 };

@@ -106,7 +106,7 @@ void ConcursosWidget::cargar(std::optional<qint64> id_concurso) {
     const std::optional<qint64> objetivo = id_concurso ? id_concurso : seleccionado(tabla);
     const int lectura = ++lectura_;
     estado(L.CONCURSOS_LEYENDO);
-    hilos_->correr<bd::Resultado<QList<concursos::Concurso>>>(
+    const bool empezada = hilos_->correr<bd::Resultado<QList<concursos::Concurso>>>(
         [] { return concursos::concursos(); },
         [this, lectura, objetivo](const bd::Resultado<QList<concursos::Concurso>>& r) {
             if (lectura != lectura_) return;
@@ -139,6 +139,12 @@ void ConcursosWidget::cargar(std::optional<qint64> id_concurso) {
             tabla->setCurrentItem(elegida);
             cargar_consignas();
         });
+    if (!empezada) no_empezada(L.CONCURSOS_NO_LEIDOS);
+}
+
+// No worker took the job (the program is closing): the line says so instead of waiting.
+void ConcursosWidget::no_empezada(const QString& formato) {
+    estado(lang::formato(formato, QString(L.TRABAJO_NO_INICIADO)));
 }
 
 void ConcursosWidget::cargar_consignas() {
@@ -148,7 +154,7 @@ void ConcursosWidget::cargar_consignas() {
     tabla_consignas->clear();
     const std::optional<qint64> id = seleccionado(tabla);
     if (!id) return;
-    hilos_->correr<bd::Resultado<QList<concursos::Consigna>>>(
+    const bool empezada = hilos_->correr<bd::Resultado<QList<concursos::Consigna>>>(
         [id = *id] { return concursos::consignas(id); },
         [this, lectura, seleccion](const bd::Resultado<QList<concursos::Consigna>>& r) {
             if (lectura != lectura_consignas_) return;
@@ -162,15 +168,17 @@ void ConcursosWidget::cargar_consignas() {
                 if (seleccion && c.id == *seleccion) tabla_consignas->setCurrentItem(fila);
             }
         });
+    if (!empezada) no_empezada(L.CONCURSOS_NO_LEIDOS);
 }
 
 void ConcursosWidget::quitar(std::function<bd::Resultado<void>()> quitar,
                              std::function<void()> despues) {
-    hilos_->correr<bd::Resultado<void>>(
-        std::move(quitar), [this, despues = std::move(despues)](const bd::Resultado<void>& r) {
-            sin_error(r.ok() ? nullptr : &r.error(), L.CONCURSOS_NO_GUARDADO);
-            despues();
-        });
+    if (!hilos_->correr<bd::Resultado<void>>(
+            std::move(quitar), [this, despues = std::move(despues)](const bd::Resultado<void>& r) {
+                sin_error(r.ok() ? nullptr : &r.error(), L.CONCURSOS_NO_GUARDADO);
+                despues();
+            }))
+        no_empezada(L.CONCURSOS_NO_GUARDADO);
 }
 
 bool ConcursosWidget::confirmar(const QString& texto) {

@@ -62,6 +62,7 @@ private:
     // Reports a store failure, in `formato`; true when there was none.
     bool sin_error(const bd::Error* error, const QString& formato);
     void estado(const QString& texto);
+    void no_empezada(const QString& formato);
     // Removes through the store, then shows the panel as stored.
     void quitar(std::function<bd::Resultado<void>()> quitar, std::function<void()> despues);
 

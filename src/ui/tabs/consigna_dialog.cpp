@@ -12,9 +12,8 @@
 ConsignaDialog::ConsignaDialog(QWidget* parent, const lang::Textos& L_, qint64 id_concurso,
                                std::optional<concursos::Consigna> datos, Cuadros cuadros,
                                HilosLibro::Lanzar lanzar)
-    : DialogoGuardado(parent, L_, std::move(lanzar)),
+    : DialogoGuardado(parent, L_, std::move(lanzar), std::move(cuadros)),
       L(L_),
-      cuadros_(std::move(cuadros)),
       id_concurso_(id_concurso) {
     setWindowTitle(L.CONSIGNA);
     setFixedWidth(450);

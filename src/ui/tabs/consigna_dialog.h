@@ -27,7 +27,6 @@ public:
 
 private:
     const lang::Textos& L;
-    Cuadros cuadros_;
     qint64 id_concurso_;
     std::optional<qint64> editada_;
 };

@@ -4,8 +4,15 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 
-DialogoGuardado::DialogoGuardado(QWidget* parent, const lang::Textos& L, HilosLibro::Lanzar lanzar)
-    : QDialog(parent), L_(L), hilos_(new HilosLibro(std::move(lanzar), this)), estado_(new QLabel) {
+#include "lang/formato.h"
+
+DialogoGuardado::DialogoGuardado(QWidget* parent, const lang::Textos& L, HilosLibro::Lanzar lanzar,
+                                 Cuadros cuadros)
+    : QDialog(parent),
+      cuadros_(std::move(cuadros)),
+      L_(L),
+      hilos_(new HilosLibro(std::move(lanzar), this)),
+      estado_(new QLabel) {
     estado_->setObjectName(QStringLiteral("estado_guardado"));
     estado_->setTextFormat(Qt::PlainText);
     estado_->hide();
@@ -22,4 +29,10 @@ void DialogoGuardado::en_curso(bool si) {
     for (QAbstractButton* b : botones_->buttons()) {
         if (botones_->buttonRole(b) == QDialogButtonBox::AcceptRole) b->setEnabled(!si);
     }
+}
+
+void DialogoGuardado::no_iniciado() {
+    en_curso(false);
+    cuadros_.error(this, QStringLiteral("Error"),
+                   lang::formato(L_.CONCURSOS_NO_GUARDADO, QString(L_.TRABAJO_NO_INICIADO)));
 }

@@ -1,5 +1,7 @@
 // The contests panel and its dialogs while another program holds the logbook file in a
 // write transaction: the window keeps turning, nothing typed is lost, the operator is told.
+#include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -144,6 +146,44 @@ TEST_F(ConcursosOcupados, APhraseAndARemovalWaitForTheFileAndAreTold) {
     const auto r = concursos::consignas(id);
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r.valor().size(), 1);
+}
+
+// As the program closes no worker takes a job: the panel says why instead of reading for
+// ever, and a dialog's Accept tells the operator and keeps what was typed, Accept on again.
+TEST_F(ConcursosOcupados, AJobNoWorkerTakesIsToldNotLeftWaiting) {
+    nuevo_concurso(QStringLiteral("Uno"));
+    ConcursosWidget panel(L, servicios_panel(), nullptr,
+                          [](const std::function<void()>&) { return false; });
+    auto* estado = panel.findChild<QLabel*>(QStringLiteral("estado_concursos"));
+    ASSERT_NE(estado, nullptr);
+    EXPECT_FALSE(panel.ocupado());
+    EXPECT_FALSE(estado->isHidden());
+    EXPECT_TRUE(estado->text().startsWith(QLatin1String("The contests could not be read")))
+        << estado->text().toStdString();
+    EXPECT_TRUE(estado->text().contains(L.TRABAJO_NO_INICIADO));
+
+    bool abierto = false, aceptar_activo = false;
+    QString nombre;
+    al_abrir_ = [&](QDialog& d) {
+        auto& c = dynamic_cast<ConcursoDialog&>(d);
+        QTest::keyClicks(c.nombre, QStringLiteral("Dos"));
+        c.ok();
+        abierto = d.result() != QDialog::Accepted && !c.guardando();
+        nombre = c.nombre->text();
+        for (auto* caja : d.findChildren<QDialogButtonBox*>())
+            for (QAbstractButton* b : caja->buttons())
+                if (caja->buttonRole(b) == QDialogButtonBox::AcceptRole)
+                    aceptar_activo = b->isEnabled();
+        d.reject();
+    };
+    panel.agregar();
+    EXPECT_TRUE(abierto);
+    EXPECT_EQ(nombre, "Dos");
+    EXPECT_TRUE(aceptar_activo);
+    ASSERT_EQ(guion_.cajas.size(), 1u);
+    EXPECT_EQ(guion_.cajas[0].tipo, "error");
+    EXPECT_TRUE(guion_.cajas[0].texto.startsWith(QLatin1String("The change was not saved")))
+        << guion_.cajas[0].texto.toStdString();
 }
 
 }  // namespace
