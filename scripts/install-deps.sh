@@ -88,8 +88,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   # tests start their own daemons, so that is undone, only for what this run installed.
   for p in "${new_servers[@]}"; do
     for u in ${units[$p]}; do
-      systemctl --global disable "$u" >/dev/null 2>&1 ||
-        find /etc/systemd/user -name "$u" -type l -delete 2>/dev/null || true
+      if ! systemctl --global disable "$u" >/dev/null 2>&1 &&
+         ! find /etc/systemd/user -name "$u" -type l -delete 2>/dev/null; then
+        echo "warning: $u may still start in users' sessions:" \
+          "systemctl --global disable $u" >&2
+      fi
     done
   done
 fi

@@ -28,7 +28,6 @@ for archivo in sorted(raiz.rglob("*")):
         continue
     if relativo.startswith(("support/", "direcciones/")):
         continue
-    suyos = [red for carpeta, red in bloques if relativo.startswith(carpeta + "/")]
     largo = max((len(c) for c, _ in bloques if relativo.startswith(c + "/")), default=0)
     suyos = [red for c, red in bloques if relativo.startswith(c + "/") and len(c) == largo]
     for n, linea in enumerate(archivo.read_text(errors="replace").splitlines(), 1):

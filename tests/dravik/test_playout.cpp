@@ -217,6 +217,9 @@ TEST(Playout, DeviceIsFedWithinTheLeadAndAskedForRoomSparingly) {
     // Underruns move the lead on by a slot each.
     EXPECT_LE(cuenta->mayor_tras_voz, adelanto + 20.0 * (1 + cuenta->secas));
     EXPECT_EQ(s.cliente->subcargas(), static_cast<std::uint64_t>(cuenta->secas));
+    // Counting them is not enough: a loop that let the device run dry at every slot would
+    // count each one. A few are a loaded machine's; more is the loop.
+    EXPECT_LE(cuenta->secas, cuenta->escritos_voz / 20);
     EXPECT_LE(cuenta->preguntas, 2 * cuenta->escritos);
 }
 

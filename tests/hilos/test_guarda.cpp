@@ -76,19 +76,23 @@ TEST(Guarda, ManyUsersAndACloseNeverOverlap) {
     std::atomic<int> en_curso{0};
     std::atomic<bool> tras_cierre{false};
     std::atomic<int> despues{0};
+    std::atomic<int> dentro{0};  // users that got in at least once
     std::vector<std::thread> hilos;
     for (int i = 0; i < 8; ++i) {
         hilos.emplace_back([&] {
-            for (int k = 0; k < 2000; ++k) {
+            // Each keeps using until the close turns it away, so the close always meets
+            // users at work, however fast the machine.
+            for (bool primera = true;; primera = false) {
                 const Guarda::Uso uso(g);
                 if (!uso) return;
+                if (primera) ++dentro;
                 ++en_curso;
                 if (tras_cierre) ++despues;
                 --en_curso;
             }
         });
     }
-    std::this_thread::sleep_for(1ms);
+    while (dentro < 8) std::this_thread::yield();
     g.cerrar();
     tras_cierre = true;
     EXPECT_EQ(en_curso.load(), 0);
