@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QWidget>
 
+#include "core/core.h"
 #include "lang/textos.h"
 
 void repolish(QWidget* widget, const char* propiedad, const QVariant& valor) {
@@ -36,4 +37,8 @@ QDialogButtonBox* aceptar_cancelar(QDialog* dialogo, const lang::Textos& L,
     QObject::connect(botones, &QDialogButtonBox::accepted, dialogo, std::move(aceptar));
     QObject::connect(botones, &QDialogButtonBox::rejected, dialogo, &QDialog::reject);
     return botones;
+}
+
+QIcon icono(const char* archivo) {
+    return QIcon(core::resource_path(QStringLiteral("DATA/") + QLatin1String(archivo)));
 }

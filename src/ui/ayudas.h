@@ -1,5 +1,6 @@
 #pragma once
 // Small operations on widgets used all over the window.
+#include <QIcon>
 #include <QVariant>
 #include <functional>
 
@@ -11,6 +12,9 @@ class QWidget;
 namespace lang {
 struct Textos;
 }
+
+// An icon of the program's resources, by its file name in DATA/.
+QIcon icono(const char* archivo);
 
 // Sets a dynamic property the style sheet selects on, and applies the style again at once.
 void repolish(QWidget* widget, const char* propiedad, const QVariant& valor);

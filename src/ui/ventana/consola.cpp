@@ -24,10 +24,6 @@ double ahora_epoch() {
     return QDateTime::currentMSecsSinceEpoch() / 1000.0;
 }
 
-QIcon icono(const char* archivo) {
-    return QIcon(core::resource_path(QStringLiteral("DATA/") + QLatin1String(archivo)));
-}
-
 QString tres_cifras(qint64 n) {
     return QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
 }

@@ -36,6 +36,7 @@
 #include "ui/anuncios.h"
 #include "ui/atajos.h"
 #include "ui/aviso_directorio.h"
+#include "ui/ayudas.h"
 #include "ui/bridge.h"
 #include "ui/dialogs_info.h"
 #include "ui/dialogs_lista.h"
@@ -56,14 +57,6 @@
 #include "ui/ventana/estaciones.h"
 #include "ui/ventana/grabacion.h"
 #include "ui/ventana/memoria_arranque.h"
-
-namespace {
-
-QIcon icono(const char* archivo) {
-    return QIcon(core::resource_path(QStringLiteral("DATA/") + QLatin1String(archivo)));
-}
-
-}  // namespace
 
 MainWindow::MainWindow(std::shared_ptr<Config> cfg_, const lang::Textos& L_, Entorno entorno,
                        QWidget* parent)
@@ -441,9 +434,8 @@ void MainWindow::ev_error(const ev::error& e) {
 }
 
 void MainWindow::ev_audio_no_encontrado(const ev::audio_no_encontrado& e) {
-    const int dos_puntos = e.dispositivo.indexOf(QLatin1Char(':'));
-    const QString nombre = dos_puntos < 0 ? e.dispositivo : e.dispositivo.mid(dos_puntos + 1);
-    toast(lang::formato(L.AUDIO_NO_ENCONTRADO, nombre), QStringLiteral("red"));
+    toast(lang::formato(L.AUDIO_NO_ENCONTRADO, mensajes::nombre_audio(L, e.dispositivo)),
+          QStringLiteral("red"));
 }
 
 // --- directory, look-ups and jobs
